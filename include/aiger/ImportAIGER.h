@@ -1,0 +1,57 @@
+//===- ImportAIGER.h - Import AIGER files into hardware IR ------*- C++ -*-===//
+//
+// Reads a circuit in the AIGER format, ASCII ("aag") or binary ("aig"), and
+// builds one hardware module from it.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_AIGER_IMPORTAIGER_H
+#define VARN_AIGER_IMPORTAIGER_H
+
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/Support/LLVM.h"
+#include "llvm/Support/LogicalResult.h"
+
+#include <string>
+
+namespace llvm {
+class SourceMgr;
+} // namespace llvm
+
+namespace mlir {
+class MLIRContext;
+class TimingScope;
+} // namespace mlir
+
+namespace varn {
+namespace aiger {
+
+/// Options of one import.
+struct ImportAIGEROptions {
+  /// Name of the generated hardware module; empty also means "aiger_top".
+  std::string topName = "aiger_top";
+};
+
+/// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts
+/// the resulting hardware module at the start of `module`'s body.
+///
+/// Loads the dialects the module uses into `context`. Every problem in the
+/// file is reported as an error located in the main buffer, through the
+/// context's diagnostic handler, and makes the import fail. A failure while
+/// reading leaves `module` unchanged; a failure while building leaves the
+/// partly built hardware module in `module`, for the caller to keep or erase.
+/// `ts` is accepted for the translation interface and records nothing; a
+/// null `options` means the defaults.
+llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
+                                mlir::MLIRContext *context,
+                                mlir::TimingScope &ts, mlir::ModuleOp module,
+                                const ImportAIGEROptions *options);
+
+/// Registers the translation "import-aiger" with MLIR's translation
+/// registry. The first call registers it; later calls do nothing.
+void registerImportAIGERTranslation();
+
+} // namespace aiger
+} // namespace varn
+
+#endif // VARN_AIGER_IMPORTAIGER_H

@@ -1,0 +1,859 @@
+//===- ImportAIGER.cpp - Import AIGER files into hardware IR --------------===//
+//
+// Reads the ASCII ("aag") and binary ("aig") variants of the AIGER format in
+// place, section by section, into plain tables, and then builds one hardware
+// module from the tables: ports, registers, and-inverter gates, assertions
+// and assumptions.
+//
+//===----------------------------------------------------------------------===//
+
+#include "aiger/ImportAIGER.h"
+#include "aiger/LineColumnTable.h"
+
+#include "dialects/Backedge.h"
+#include "dialects/Dialects.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Support/Timing.h"
+#include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/LEB128.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <optional>
+#include <tuple>
+
+using namespace mlir;
+using namespace varn::aiger;
+using llvm::SMLoc;
+
+namespace {
+
+//===----------------------------------------------------------------------===//
+// Lexer
+//===----------------------------------------------------------------------===//
+
+enum class TokenKind { Number, Identifier, Newline, EndOfFile, Unknown };
+
+struct Token {
+  TokenKind kind;
+  /// A view into the buffer; empty, at the buffer's end, for EndOfFile.
+  StringRef spelling;
+
+  bool is(TokenKind k) const { return kind == k; }
+  SMLoc getLoc() const { return SMLoc::getFromPointer(spelling.data()); }
+};
+
+/// Splits the main buffer into tokens without copying it. Blanks, tabs,
+/// carriage returns and "//" comments (with their line end) separate tokens;
+/// a line end is a token of its own.
+class AIGERLexer {
+public:
+  AIGERLexer(llvm::SourceMgr &sourceMgr, MLIRContext *context);
+
+  void skipWhitespace();
+  Token nextToken();
+  /// The next token, lexed again by the following `nextToken`.
+  Token peekToken();
+
+  SMLoc getPosition() const { return SMLoc::getFromPointer(curPtr); }
+  bool atEnd() const { return curPtr == buffer.end(); }
+  size_t getRemainingBytes() const { return buffer.end() - curPtr; }
+
+  /// The location of `loc` in the main buffer: the file name, and the line
+  /// and column that the source manager gives for it.
+  FileLineColLoc makeLocation(SMLoc loc);
+
+private:
+  friend class AIGERParser;
+
+  Token formToken(TokenKind kind, const char *start) {
+    return {kind, StringRef(start, curPtr - start)};
+  }
+
+  llvm::SourceMgr &sourceMgr;
+  StringAttr filename;
+  StringRef buffer;
+  const char *curPtr;
+  /// Built on the first location request.
+  std::optional<LineColumnTable> lineTable;
+};
+
+AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, MLIRContext *context)
+    : sourceMgr(sourceMgr) {
+  const llvm::MemoryBuffer *main = sourceMgr.getMemoryBuffer(1);
+  StringRef id = main->getBufferIdentifier();
+  filename = StringAttr::get(context, id.empty() ? "<unknown>" : id);
+  buffer = main->getBuffer();
+  curPtr = buffer.begin();
+}
+
+static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+static bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+/// whitespace ::= (` ` | `\t` | `\r` | `//` (any but `\n`)* `\n`?)*
+void AIGERLexer::skipWhitespace() {
+  const char *end = buffer.end();
+  while (curPtr != end) {
+    char c = *curPtr;
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++curPtr;
+      continue;
+    }
+    if (c != '/' || curPtr + 1 == end || curPtr[1] != '/')
+      return;
+    const void *newline = std::memchr(curPtr, '\n', end - curPtr);
+    curPtr = newline ? static_cast<const char *>(newline) + 1 : end;
+  }
+}
+
+/// token ::= `\n` | [0-9]+ | [A-Za-z_][A-Za-z0-9_]* | any other byte
+Token AIGERLexer::nextToken() {
+  skipWhitespace();
+  const char *start = curPtr, *end = buffer.end();
+  if (curPtr == end)
+    return formToken(TokenKind::EndOfFile, start);
+  char c = *curPtr++;
+  if (c == '\n')
+    return formToken(TokenKind::Newline, start);
+  if (isDigit(c)) {
+    while (curPtr != end && isDigit(*curPtr))
+      ++curPtr;
+    return formToken(TokenKind::Number, start);
+  }
+  if (isLetter(c)) {
+    while (curPtr != end && (isLetter(*curPtr) || isDigit(*curPtr)))
+      ++curPtr;
+    return formToken(TokenKind::Identifier, start);
+  }
+  return formToken(TokenKind::Unknown, start);
+}
+
+Token AIGERLexer::peekToken() {
+  const char *savedPtr = curPtr;
+  Token token = nextToken();
+  curPtr = savedPtr;
+  return token;
+}
+
+FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
+  std::pair<unsigned, unsigned> lineAndColumn;
+  if (buffer.size() > LineColumnTable::maxBufferSize) {
+    lineAndColumn = sourceMgr.getLineAndColumn(loc, 1);
+  } else {
+    if (!lineTable)
+      lineTable.emplace(buffer);
+    lineAndColumn = lineTable->getLineAndColumn(loc.getPointer());
+  }
+  return FileLineColLoc::get(filename, lineAndColumn.first,
+                             lineAndColumn.second);
+}
+
+//===----------------------------------------------------------------------===//
+// Parser
+//===----------------------------------------------------------------------===//
+
+/// Binary inputs occupy no bytes, so nothing in a binary file bounds their
+/// number; this is far above the largest circuits in use (about a million).
+constexpr unsigned maxBinaryInputs = 1u << 24;
+
+/// The largest variable index whose literals fit in 32 bits.
+constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
+
+class AIGERParser {
+public:
+  enum class SymbolKind : unsigned {
+    Input = 0,
+    Latch = 1,
+    Output = 2,
+    Bad = 3,
+    Constraint = 4,
+    Justice = 5,
+    Fairness = 6
+  };
+
+  AIGERParser(llvm::SourceMgr &sourceMgr, MLIRContext *context,
+              ModuleOp module, const ImportAIGEROptions &options)
+      : lexer(sourceMgr, context), context(context), module(module),
+        options(options), builder(context) {}
+
+  LogicalResult parse();
+
+private:
+  using LiteralEntries = SmallVectorImpl<std::pair<unsigned, SMLoc>>;
+  using BackedgeMap = llvm::DenseMap<unsigned, varn::Backedge>;
+
+  // Primitives.
+  LogicalResult parseNumber(unsigned &result, SMLoc *loc);
+  LogicalResult parseOptionalNumber(unsigned &result, SMLoc *loc);
+  LogicalResult parseNewLine();
+  Location makeLocation(SMLoc loc) { return lexer.makeLocation(loc); }
+  InFlightDiagnostic emitError(SMLoc loc, const Twine &message) {
+    return mlir::emitError(makeLocation(loc), message);
+  }
+  /// Room for `count` entries, but no more than the rest of the file can
+  /// hold at two bytes an entry.
+  template <typename Table>
+  void reserveFor(Table &table, uint64_t count) {
+    table.reserve(std::min<uint64_t>(count, lexer.getRemainingBytes() / 2));
+  }
+
+  // Reading stages, in file order.
+  LogicalResult parseHeader();
+  LogicalResult parseInputs();
+  LogicalResult parseLatches();
+  LogicalResult parseOutputs();
+  LogicalResult parseLiteralSection(unsigned count, LiteralEntries &entries,
+                                    StringRef sectionName);
+  LogicalResult parseJustice();
+  LogicalResult parseFairness();
+  LogicalResult parseAndGates();
+  LogicalResult parseAsciiAndGates();
+  LogicalResult parseBinaryAndGates();
+  LogicalResult parseSymbolTable();
+  LogicalResult parseComments();
+
+  // Construction.
+  LogicalResult defineLiterals(BackedgeMap &backedges);
+  ondo::OndoModuleOp createModule();
+  LogicalResult buildNetlist(ondo::OndoModuleOp hwModule,
+                             varn::BackedgeBuilder &placeholders,
+                             BackedgeMap &backedges);
+  LogicalResult buildProperties(BackedgeMap &backedges);
+  Value getLiteralValue(unsigned literal, BackedgeMap &backedges,
+                        Location loc);
+  StringAttr getSymbolName(SymbolKind kind, unsigned index) const {
+    return symbolTable.lookup({kind, index});
+  }
+
+  AIGERLexer lexer;
+  MLIRContext *context;
+  ModuleOp module;
+  const ImportAIGEROptions &options;
+  OpBuilder builder;
+
+  unsigned maxVarIndex = 0;
+  unsigned numInputs = 0;
+  unsigned numLatches = 0;
+  unsigned numOutputs = 0;
+  unsigned numAnds = 0;
+  unsigned numBadStates = 0;
+  unsigned numConstraints = 0;
+  unsigned numJustice = 0;
+  unsigned numFairness = 0;
+  bool isBinary = false;
+
+  llvm::DenseMap<std::pair<SymbolKind, unsigned>, StringAttr> symbolTable;
+  SmallVector<unsigned> inputs;
+  SmallVector<std::tuple<unsigned, unsigned, SMLoc>> latches;
+  SmallVector<std::pair<unsigned, SMLoc>> outputs;
+  SmallVector<std::tuple<unsigned, unsigned, unsigned, SMLoc>> andGates;
+  SmallVector<std::pair<unsigned, SMLoc>> badStates;
+  SmallVector<std::pair<unsigned, SMLoc>> constraints;
+  SmallVector<std::pair<unsigned, SMLoc>> fairness;
+  SmallVector<SmallVector<std::pair<unsigned, SMLoc>, 3>> justice;
+
+  /// Where the header gives I, and where each ASCII input is defined: the
+  /// locations of errors about them.
+  SMLoc numInputsLoc;
+  SmallVector<SMLoc> inputLocs;
+};
+
+} // namespace
+
+//===----------------------------------------------------------------------===//
+// Primitives
+//===----------------------------------------------------------------------===//
+
+/// number ::= [0-9]+   (at most 4294967295)
+LogicalResult AIGERParser::parseNumber(unsigned &result, SMLoc *loc) {
+  Token token = lexer.nextToken();
+  if (loc)
+    *loc = token.getLoc();
+  if (!token.is(TokenKind::Number))
+    return emitError(token.getLoc(), "expected number");
+  unsigned long long value;
+  if (llvm::getAsUnsignedInteger(token.spelling, 10, value) ||
+      value > UINT32_MAX)
+    return emitError(token.getLoc(), "invalid number format");
+  result = value;
+  return success();
+}
+
+/// optional-number ::= number?   (absent before a line end or the end)
+LogicalResult AIGERParser::parseOptionalNumber(unsigned &result, SMLoc *loc) {
+  Token token = lexer.peekToken();
+  if (token.is(TokenKind::Newline) || token.is(TokenKind::EndOfFile))
+    return success();
+  if (token.is(TokenKind::Number))
+    return parseNumber(result, loc);
+  if (loc)
+    *loc = token.getLoc();
+  return emitError(token.getLoc(), "expected number");
+}
+
+/// newline ::= `\n`
+LogicalResult AIGERParser::parseNewLine() {
+  Token token = lexer.nextToken();
+  if (token.is(TokenKind::Newline))
+    return success();
+  return emitError(token.getLoc(), "expected newline");
+}
+
+//===----------------------------------------------------------------------===//
+// Header and sections
+//===----------------------------------------------------------------------===//
+
+/// header ::= (any token but an identifier)* (`aag` | `aig`)
+///            M I L O A (B (C (J F?)?)?)? newline
+LogicalResult AIGERParser::parseHeader() {
+  while (!lexer.peekToken().is(TokenKind::Identifier) &&
+         !lexer.peekToken().is(TokenKind::EndOfFile))
+    lexer.nextToken();
+
+  Token format = lexer.nextToken();
+  if (format.is(TokenKind::Identifier) && format.spelling == "aag")
+    isBinary = false;
+  else if (format.is(TokenKind::Identifier) && format.spelling == "aig")
+    isBinary = true;
+  else
+    return emitError(format.getLoc(),
+                     "expected 'aag' or 'aig' format identifier");
+
+  struct Count {
+    unsigned &field;
+    const char *message;
+  };
+  Count required[] = {
+      {maxVarIndex, "failed to parse M (max variable index)"},
+      {numInputs, "failed to parse I (number of inputs)"},
+      {numLatches, "failed to parse L (number of latches)"},
+      {numOutputs, "failed to parse O (number of outputs)"},
+      {numAnds, "failed to parse A (number of AND gates)"}};
+  Count optional[] = {
+      {numBadStates, "failed to parse B (number of bad states)"},
+      {numConstraints, "failed to parse C (number of constraints)"},
+      {numJustice, "failed to parse J (number of justice properties)"},
+      {numFairness, "failed to parse F (number of fairness constraints)"}};
+
+  SMLoc loc;
+  for (Count &count : required) {
+    if (failed(parseNumber(count.field, &loc)))
+      return emitError(loc, count.message);
+    if (&count.field == &numInputs)
+      numInputsLoc = loc;
+  }
+  for (Count &count : optional)
+    if (failed(parseOptionalNumber(count.field, &loc)))
+      return emitError(loc, count.message);
+  return parseNewLine();
+}
+
+/// inputs ::= (literal newline)^I   (ASCII; binary inputs are implied)
+LogicalResult AIGERParser::parseInputs() {
+  if (isBinary) {
+    if (numInputs > maxBinaryInputs)
+      return emitError(numInputsLoc, "binary header announces ")
+             << numInputs << " inputs, more than the supported "
+             << maxBinaryInputs;
+    inputs.reserve(numInputs);
+    for (unsigned i = 0; i < numInputs; ++i)
+      inputs.push_back(2 * (i + 1));
+    return success();
+  }
+
+  reserveFor(inputs, numInputs);
+  reserveFor(inputLocs, numInputs);
+  for (unsigned i = 0; i < numInputs; ++i) {
+    unsigned literal;
+    SMLoc loc;
+    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
+      return emitError(loc, "failed to parse input literal");
+    inputs.push_back(literal);
+    inputLocs.push_back(loc);
+  }
+  return success();
+}
+
+/// latch ::= literal literal optional-number newline   (ASCII)
+///         | literal optional-number newline           (binary)
+LogicalResult AIGERParser::parseLatches() {
+  reserveFor(latches, numLatches);
+  for (unsigned i = 0; i < numLatches; ++i) {
+    unsigned current = 0, next, init;
+    SMLoc loc;
+    if (!isBinary && failed(parseNumber(current, &loc)))
+      return emitError(loc, "failed to parse latch definition");
+    if (failed(parseNumber(next, isBinary ? &loc : nullptr))) {
+      if (isBinary)
+        return emitError(loc, "failed to parse latch next state literal");
+      return emitError(loc, "failed to parse latch definition");
+    }
+    if (failed(parseOptionalNumber(init, nullptr)))
+      return emitError(lexer.getPosition(),
+                       "failed to parse latch initial value");
+
+    if (isBinary) {
+      uint64_t variable = uint64_t(numInputs) + i + 1;
+      if (variable > maxVariableIndex)
+        return emitError(loc, "latch variable index ")
+               << variable << " does not fit in a 32-bit literal";
+      latches.emplace_back(2 * variable, next, loc);
+      // The primitive's "expected newline" is the only message here.
+      if (failed(parseNewLine()))
+        return failure();
+      continue;
+    }
+
+    if (failed(parseNewLine()))
+      return emitError(loc, "failed to parse latch definition");
+    if (current == 0 || (current & 1))
+      return emitError(loc, "invalid latch current state literal");
+    latches.emplace_back(current, next, loc);
+  }
+  return success();
+}
+
+/// outputs ::= (literal newline)^O
+LogicalResult AIGERParser::parseOutputs() {
+  reserveFor(outputs, numOutputs);
+  for (unsigned i = 0; i < numOutputs; ++i) {
+    unsigned literal;
+    SMLoc loc;
+    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
+      return emitError(loc, "failed to parse output literal");
+    outputs.emplace_back(literal, loc);
+  }
+  return success();
+}
+
+/// literal-section ::= (literal newline)^count
+LogicalResult AIGERParser::parseLiteralSection(unsigned count,
+                                               LiteralEntries &entries,
+                                               StringRef sectionName) {
+  reserveFor(entries, count);
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned literal;
+    SMLoc loc;
+    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
+      return emitError(loc, "failed to parse " + sectionName + " literal");
+    entries.emplace_back(literal, loc);
+  }
+  return success();
+}
+
+/// justice ::= (size newline)^J ((literal newline)^size)^J
+LogicalResult AIGERParser::parseJustice() {
+  if (numJustice)
+    mlir::emitWarning(makeLocation(lexer.getPosition()),
+                      "AIGER justice properties are not yet supported");
+
+  SmallVector<unsigned> sizes;
+  reserveFor(sizes, numJustice);
+  for (unsigned j = 0; j < numJustice; ++j) {
+    unsigned size;
+    SMLoc loc;
+    if (failed(parseNumber(size, &loc)) || failed(parseNewLine()))
+      return emitError(loc, "failed to parse justice property size");
+    sizes.push_back(size);
+  }
+
+  justice.resize(numJustice);
+  for (auto [property, size] : llvm::zip(justice, sizes)) {
+    reserveFor(property, size);
+    for (unsigned k = 0; k < size; ++k) {
+      unsigned literal;
+      SMLoc loc;
+      if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
+        return emitError(loc, "failed to parse justice literal");
+      property.emplace_back(literal, loc);
+    }
+  }
+  return success();
+}
+
+/// fairness ::= (literal newline)^F
+LogicalResult AIGERParser::parseFairness() {
+  if (numFairness)
+    mlir::emitWarning(makeLocation(lexer.getPosition()),
+                      "AIGER fairness constraints are not yet supported");
+  return parseLiteralSection(numFairness, fairness, "fairness constraint");
+}
+
+LogicalResult AIGERParser::parseAndGates() {
+  if (numAnds == 0)
+    return success();
+  return isBinary ? parseBinaryAndGates() : parseAsciiAndGates();
+}
+
+/// and-gate ::= literal literal literal newline
+LogicalResult AIGERParser::parseAsciiAndGates() {
+  reserveFor(andGates, numAnds);
+  for (unsigned j = 0; j < numAnds; ++j) {
+    unsigned lhs, rhs0, rhs1;
+    SMLoc loc;
+    if (failed(parseNumber(lhs, &loc)) || failed(parseNumber(rhs0, nullptr)) ||
+        failed(parseNumber(rhs1, nullptr)) || failed(parseNewLine()))
+      return emitError(loc, "failed to parse AND gate definition");
+    if (lhs == 0 || (lhs & 1))
+      return emitError(loc, "invalid AND gate LHS literal");
+    if (lhs / 2 > maxVarIndex || rhs0 / 2 > maxVarIndex ||
+        rhs1 / 2 > maxVarIndex)
+      return emitError(loc, "AND gate literal exceeds maximum variable index");
+    andGates.emplace_back(lhs, rhs0, rhs1, loc);
+  }
+  return success();
+}
+
+/// binary-and-gate ::= uleb128(lhs - rhs0) uleb128(rhs0 - rhs1)
+/// with lhs = 2 * (I + L + j + 1) for gate j; read straight from the buffer.
+LogicalResult AIGERParser::parseBinaryAndGates() {
+  const auto *end = reinterpret_cast<const uint8_t *>(lexer.buffer.end());
+  auto readDelta = [&](uint32_t &delta) -> bool {
+    const auto *ptr = reinterpret_cast<const uint8_t *>(lexer.curPtr);
+    unsigned length = 0;
+    const char *error = nullptr;
+    uint64_t value = llvm::decodeULEB128(ptr, &length, end, &error);
+    if (error || value > UINT32_MAX)
+      return false;
+    lexer.curPtr += length;
+    delta = value;
+    return true;
+  };
+
+  reserveFor(andGates, numAnds);
+  uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
+  for (unsigned j = 0; j < numAnds; ++j) {
+    SMLoc start = lexer.getPosition();
+    if (firstVariable + j > maxVariableIndex)
+      return emitError(start, "AND gate variable index ")
+             << firstVariable + j << " does not fit in a 32-bit literal";
+    uint32_t lhs = 2 * (firstVariable + j), delta0, delta1;
+    if (!readDelta(delta0) || !readDelta(delta1))
+      return emitError(start, "failed to parse binary AND gate deltas");
+    if (delta0 > lhs || delta1 > lhs - delta0)
+      return emitError(lexer.getPosition(),
+                       "invalid binary AND gate: delta causes underflow");
+    uint32_t rhs0 = lhs - delta0, rhs1 = rhs0 - delta1;
+    if (lhs / 2 > maxVarIndex || rhs0 / 2 > maxVarIndex ||
+        rhs1 / 2 > maxVarIndex)
+      return emitError(lexer.getPosition(),
+                       "binary AND gate literal exceeds maximum variable index");
+    andGates.emplace_back(lhs, rhs0, rhs1, start);
+  }
+  return success();
+}
+
+/// symbol-table ::= (symbol newline)* ; ends at the end, at a line that
+///                  does not start with an identifier, at `c`, or at an
+///                  identifier that does not start with a kind letter
+/// symbol ::= [ilobcjf][0-9]+ whitespace [!-~]*
+LogicalResult AIGERParser::parseSymbolTable() {
+  while (!lexer.atEnd()) {
+    Token token = lexer.peekToken();
+    if (!token.is(TokenKind::Identifier))
+      return success();
+    lexer.nextToken();
+    if (token.spelling == "c")
+      return success();
+
+    SymbolKind kind;
+    switch (token.spelling.front()) {
+    case 'i': kind = SymbolKind::Input; break;
+    case 'l': kind = SymbolKind::Latch; break;
+    case 'o': kind = SymbolKind::Output; break;
+    case 'b': kind = SymbolKind::Bad; break;
+    case 'c': kind = SymbolKind::Constraint; break;
+    case 'j': kind = SymbolKind::Justice; break;
+    case 'f': kind = SymbolKind::Fairness; break;
+    default:
+      return success();
+    }
+    StringRef digits = token.spelling.drop_front();
+    unsigned long long position;
+    if (digits.empty() || llvm::getAsUnsignedInteger(digits, 10, position) ||
+        position > UINT32_MAX)
+      return emitError(lexer.getPosition(), "failed to parse symbol position");
+
+    lexer.skipWhitespace();
+    const char *nameStart = lexer.curPtr, *end = lexer.buffer.end();
+    while (lexer.curPtr != end && *lexer.curPtr >= '!' && *lexer.curPtr <= '~')
+      ++lexer.curPtr;
+    symbolTable[{kind, unsigned(position)}] = StringAttr::get(
+        context, StringRef(nameStart, lexer.curPtr - nameStart));
+    if (failed(parseNewLine()))
+      return failure();
+  }
+  return success();
+}
+
+/// comments ::= (`c` any*)?   (never read)
+LogicalResult AIGERParser::parseComments() {
+  lexer.peekToken();
+  return success();
+}
+
+//===----------------------------------------------------------------------===//
+// Construction
+//===----------------------------------------------------------------------===//
+
+/// Enters every defined literal into `backedges`, without a placeholder yet.
+/// A literal defined twice cannot be built soundly, so it is rejected here,
+/// before anything is created.
+LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
+  backedges.reserve(inputs.size() + latches.size() + andGates.size());
+  auto define = [&](unsigned literal, SMLoc loc) -> LogicalResult {
+    if (backedges.try_emplace(literal).second)
+      return success();
+    return emitError(loc, "literal ") << literal << " is defined twice";
+  };
+  // Binary files imply distinct literals for all definitions.
+  if (isBinary) {
+    for (unsigned literal : inputs)
+      backedges.try_emplace(literal);
+    for (auto &[current, next, loc] : latches)
+      backedges.try_emplace(current);
+    for (auto &[lhs, rhs0, rhs1, loc] : andGates)
+      backedges.try_emplace(lhs);
+    return success();
+  }
+  for (auto [literal, loc] : llvm::zip(inputs, inputLocs))
+    if (failed(define(literal, loc)))
+      return failure();
+  for (auto &[current, next, loc] : latches)
+    if (failed(define(current, loc)))
+      return failure();
+  for (auto &[lhs, rhs0, rhs1, loc] : andGates)
+    if (failed(define(lhs, loc)))
+      return failure();
+  return success();
+}
+
+ondo::OndoModuleOp AIGERParser::createModule() {
+  std::string name = options.topName;
+  if (name.empty())
+    name = "aiger_top";
+
+  builder.setInsertionPointToStart(module.getBody());
+  Type i1 = builder.getI1Type();
+  SmallVector<ondo::PortInfo> ports;
+  ports.reserve(numInputs + numOutputs + 1);
+  auto addPort = [&](SymbolKind kind, unsigned index, StringRef prefix,
+                     ondo::PortDirection dir) {
+    StringAttr portName = getSymbolName(kind, index);
+    if (!portName)
+      portName = builder.getStringAttr(prefix + Twine(index));
+    ports.push_back({portName, i1, dir, unsigned(ports.size())});
+  };
+  for (unsigned i = 0; i < numInputs; ++i)
+    addPort(SymbolKind::Input, i, "input_", ondo::PortDirection::Input);
+  for (unsigned i = 0; i < numOutputs; ++i)
+    addPort(SymbolKind::Output, i, "output_", ondo::PortDirection::Output);
+  if (numLatches)
+    ports.push_back({builder.getStringAttr("clock"),
+                     rilt::ClockType::get(context), ondo::PortDirection::Input,
+                     unsigned(ports.size())});
+
+  auto hwModule = ondo::OndoModuleOp::create(
+      builder, builder.getUnknownLoc(), builder.getStringAttr(name), ports,
+      ArrayAttr(), ArrayRef<NamedAttribute>(), StringAttr());
+  builder.setInsertionPointToStart(hwModule.getBodyBlock());
+  return hwModule;
+}
+
+/// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
+/// for an odd literal, or null when the variable is undefined.
+Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
+                                   Location loc) {
+  Type i1 = builder.getI1Type();
+  if (literal == 1 || literal == 0)
+    return ondo::ConstantOp::create(builder, loc, i1,
+                                    builder.getIntegerAttr(i1, literal));
+  if (literal / 2 > maxVarIndex)
+    return {};
+  auto it = backedges.find(literal & ~1u);
+  if (it == backedges.end())
+    return {};
+  Value value = it->second;
+  if (!(literal & 1) || !value)
+    return value;
+  return mavo::aig::AndInverterOp::create(builder, loc, i1, value,
+                                          ArrayRef<bool>{true});
+}
+
+LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
+                                        varn::BackedgeBuilder &placeholders,
+                                        BackedgeMap &backedges) {
+  Type i1 = builder.getI1Type();
+  Block *body = hwModule.getBodyBlock();
+
+  // Each entry is one definition: `defineLiterals` admits no literal twice.
+  for (auto &entry : backedges)
+    entry.second = placeholders.get(i1);
+
+  for (auto [index, literal] : llvm::enumerate(inputs))
+    backedges[literal].setValue(body->getArgument(index));
+
+  Value clock = numLatches ? body->getArgument(numInputs) : Value();
+  for (auto [index, latch] : llvm::enumerate(latches)) {
+    auto &[current, next, loc] = latch;
+    Value input = placeholders.get(i1);
+    auto reg =
+        rilt::CompRegOp::create(builder, makeLocation(loc), input, clock);
+    if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
+      reg.setNameAttr(name);
+    backedges[current].setValue(reg.getResult());
+  }
+
+  for (auto &[lhs, rhs0, rhs1, loc] : andGates) {
+    Location gateLoc = makeLocation(loc);
+    Value lhsValue = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
+    Value rhsValue = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);
+    if (!lhsValue || !rhsValue)
+      return mlir::emitError(gateLoc,
+                             "failed to get operand values for AND gate");
+    bool inverted[] = {bool(rhs0 & 1), bool(rhs1 & 1)};
+    auto gate = mavo::aig::AndInverterOp::create(
+        builder, gateLoc, i1, ValueRange{lhsValue, rhsValue}, inverted);
+    backedges[lhs].setValue(gate.getResult());
+  }
+
+  for (auto &[current, next, loc] : latches) {
+    Location latchLoc = makeLocation(loc);
+    Value nextValue = getLiteralValue(next, backedges, latchLoc);
+    if (!nextValue)
+      return mlir::emitError(latchLoc, "undefined literal in latch next state");
+    Value state = backedges.lookup(current);
+    auto reg = state ? state.getDefiningOp<rilt::CompRegOp>() : nullptr;
+    if (!reg)
+      return mlir::emitError(latchLoc, "failed to find register for latch");
+    reg->setOperand(reg.getODSOperandIndexAndLength(0).first, nextValue);
+  }
+
+  SmallVector<Value> outputValues;
+  outputValues.reserve(outputs.size());
+  for (auto &[literal, loc] : outputs) {
+    Location outputLoc = makeLocation(loc);
+    Value value = getLiteralValue(literal, backedges, outputLoc);
+    if (!value)
+      return mlir::emitError(outputLoc, "undefined literal in output");
+    outputValues.push_back(value);
+  }
+  body->getTerminator()->setOperands(outputValues);
+  return success();
+}
+
+LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
+  Type i1 = builder.getI1Type();
+  for (auto [index, badState] : llvm::enumerate(badStates)) {
+    auto &[literal, loc] = badState;
+    Location badLoc = makeLocation(loc);
+    Value value = getLiteralValue(literal, backedges, badLoc);
+    if (!value)
+      return mlir::emitError(badLoc, "undefined literal in bad state");
+    auto negation = mavo::aig::AndInverterOp::create(builder, badLoc, i1, value,
+                                                     ArrayRef<bool>{true});
+    pesk::AssertOp::create(builder, badLoc, negation.getResult(), Value(),
+                           getSymbolName(SymbolKind::Bad, index));
+  }
+  for (auto [index, constraint] : llvm::enumerate(constraints)) {
+    auto &[literal, loc] = constraint;
+    Location constraintLoc = makeLocation(loc);
+    Value value = getLiteralValue(literal, backedges, constraintLoc);
+    if (!value)
+      return mlir::emitError(constraintLoc,
+                             "undefined literal in invariant constraint");
+    pesk::AssumeOp::create(builder, constraintLoc, value, Value(),
+                           getSymbolName(SymbolKind::Constraint, index));
+  }
+  return success();
+}
+
+LogicalResult AIGERParser::parse() {
+  if (failed(parseHeader()) || failed(parseInputs()) ||
+      failed(parseLatches()) || failed(parseOutputs()) ||
+      failed(parseLiteralSection(numBadStates, badStates, "bad state")) ||
+      failed(parseLiteralSection(numConstraints, constraints,
+                                 "invariant constraint")) ||
+      failed(parseJustice()) || failed(parseFairness()) ||
+      failed(parseAndGates()) || failed(parseSymbolTable()) ||
+      failed(parseComments()))
+    return failure();
+
+  // The placeholders outlive the map that refers to them.
+  std::optional<varn::BackedgeBuilder> placeholders;
+  BackedgeMap backedges;
+  if (failed(defineLiterals(backedges)))
+    return failure();
+  ondo::OndoModuleOp hwModule = createModule();
+  placeholders.emplace(builder, builder.getUnknownLoc());
+  if (failed(buildNetlist(hwModule, *placeholders, backedges)))
+    return failure();
+  return buildProperties(backedges);
+}
+
+//===----------------------------------------------------------------------===//
+// Entry points
+//===----------------------------------------------------------------------===//
+
+// `MLIRContext::isDialectLoading` tells whether a dialect is being
+// constructed right now, as when an import runs from a dialect's
+// initialisation; loading it again then would find a half-made entry. MLIR
+// keeps the query private, and an explicit instantiation, which access
+// checking does not apply to, is the one sound way to reach it.
+namespace {
+bool isDialectLoading(MLIRContext *context, StringRef dialectNamespace);
+template <bool (MLIRContext::*query)(StringRef)>
+struct DialectLoadingQuery {
+  friend bool isDialectLoading(MLIRContext *context,
+                               StringRef dialectNamespace) {
+    return (context->*query)(dialectNamespace);
+  }
+};
+template struct DialectLoadingQuery<&MLIRContext::isDialectLoading>;
+} // namespace
+
+template <typename DialectT>
+static void loadDialect(MLIRContext *context) {
+  if (!isDialectLoading(context, DialectT::getDialectNamespace()))
+    context->getOrLoadDialect<DialectT>();
+}
+
+LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
+                                       MLIRContext *context, TimingScope &ts,
+                                       ModuleOp module,
+                                       const ImportAIGEROptions *options) {
+  loadDialect<ondo::OndoDialect>(context);
+  loadDialect<mavo::MavoDialect>(context);
+  loadDialect<rilt::RiltDialect>(context);
+  loadDialect<pesk::PeskDialect>(context);
+
+  ImportAIGEROptions defaultOptions;
+  AIGERParser parser(sourceMgr, context, module,
+                     options ? *options : defaultOptions);
+  return parser.parse();
+}
+
+void varn::aiger::registerImportAIGERTranslation() {
+  static TranslateToMLIRRegistration fromAIGER(
+      "import-aiger", "import AIGER file",
+      std::function<OwningOpRef<Operation *>(llvm::SourceMgr &,
+                                             MLIRContext *)>(
+          [](llvm::SourceMgr &sourceMgr,
+             MLIRContext *context) -> OwningOpRef<Operation *> {
+            OwningOpRef<ModuleOp> module(
+                ModuleOp::create(UnknownLoc::get(context)));
+            ImportAIGEROptions options;
+            TimingScope ts;
+            if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
+              return {};
+            return module;
+          }));
+}

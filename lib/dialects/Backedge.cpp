@@ -1,0 +1,53 @@
+//===- Backedge.cpp - Placeholders for values defined later ---------------===//
+
+#include "dialects/Backedge.h"
+#include "dialects/Ondo.h"
+
+using namespace mlir;
+using namespace varn;
+
+Backedge::operator Value() const {
+  if (!slot)
+    return {};
+  if (!slot->value)
+    slot->value = slot->owner->materialize(slot->type, slot->owner->loc);
+  return slot->value;
+}
+
+void Backedge::setValue(Value value) {
+  if (!slot || !value)
+    return;
+  if (!slot->isSet && slot->value)
+    slot->value.replaceAllUsesWith(value);
+  slot->value = value;
+  slot->isSet = true;
+}
+
+BackedgeBuilder::BackedgeBuilder(OpBuilder &builder, Location loc)
+    : insertionBlock(builder.getInsertionBlock()), loc(loc) {
+  loc.getContext()->getOrLoadDialect<ondo::OndoDialect>();
+}
+
+BackedgeBuilder::~BackedgeBuilder() {
+  // Give each placeholder that is still used a definition inside the IR.
+  for (BlockArgument arg : placeholders.getArguments()) {
+    if (arg.use_empty())
+      continue;
+    assert(insertionBlock && "a used placeholder needs an insertion block");
+    auto builder = OpBuilder::atBlockBegin(insertionBlock);
+    arg.replaceAllUsesWith(
+        ondo::UnresolvedOp::create(builder, arg.getLoc(), arg.getType()));
+  }
+}
+
+Backedge BackedgeBuilder::get(Type type, LocationAttr loc) {
+  Backedge::Slot &slot = slots.emplace_back(
+      Backedge::Slot{Value(), type, this, /*isSet=*/false});
+  if (loc)
+    slot.value = materialize(type, loc);
+  return Backedge(&slot);
+}
+
+Value BackedgeBuilder::materialize(Type type, Location loc) {
+  return placeholders.addArgument(type, loc);
+}

@@ -1,0 +1,19 @@
+//===- Mavo.h - Gate dialect ------------------------------------*- C++ -*-===//
+
+#ifndef VARN_DIALECTS_MAVO_H
+#define VARN_DIALECTS_MAVO_H
+
+#include "mlir/Bytecode/BytecodeOpInterface.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/Dialect.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/OpImplementation.h"
+#include "mlir/Interfaces/SideEffectInterfaces.h"
+
+#include "dialects/MavoDialect.h.inc"
+
+#define GET_OP_CLASSES
+#include "dialects/Mavo.h.inc"
+
+#endif // VARN_DIALECTS_MAVO_H

@@ -1,0 +1,18 @@
+//===- Pesk.h - Assertion dialect -------------------------------*- C++ -*-===//
+
+#ifndef VARN_DIALECTS_PESK_H
+#define VARN_DIALECTS_PESK_H
+
+#include "mlir/Bytecode/BytecodeOpInterface.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/Dialect.h"
+#include "mlir/IR/OpDefinition.h"
+#include "mlir/IR/OpImplementation.h"
+
+#include "dialects/PeskDialect.h.inc"
+
+#define GET_OP_CLASSES
+#include "dialects/Pesk.h.inc"
+
+#endif // VARN_DIALECTS_PESK_H

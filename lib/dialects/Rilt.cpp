@@ -1,0 +1,33 @@
+//===- Rilt.cpp - Register dialect ----------------------------------------===//
+
+#include "dialects/Rilt.h"
+
+#include "mlir/IR/DialectImplementation.h"
+#include "llvm/ADT/TypeSwitch.h"
+
+using namespace mlir;
+using namespace rilt;
+
+#include "dialects/RiltDialect.cpp.inc"
+
+#define GET_TYPEDEF_CLASSES
+#include "dialects/RiltTypes.cpp.inc"
+
+void RiltDialect::initialize() {
+  addTypes<
+#define GET_TYPEDEF_LIST
+#include "dialects/RiltTypes.cpp.inc"
+      >();
+  addOperations<
+#define GET_OP_LIST
+#include "dialects/Rilt.cpp.inc"
+      >();
+}
+
+void CompRegOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
+  if (StringAttr name = getNameAttr(); name && !name.empty())
+    setNameFn(getData(), name.getValue());
+}
+
+#define GET_OP_CLASSES
+#include "dialects/Rilt.cpp.inc"

@@ -1,0 +1,16 @@
+//===- varn-opt.cpp - Parse, verify and print hardware IR -----------------===//
+
+#include "dialects/Dialects.h"
+
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/InitAllPasses.h"
+#include "mlir/Tools/mlir-opt/MlirOptMain.h"
+#include "mlir/Transforms/Passes.h"
+
+int main(int argc, char **argv) {
+  mlir::registerTransformsPasses();
+  mlir::DialectRegistry registry;
+  varn::registerHardwareDialects(registry);
+  return mlir::asMainReturnCode(mlir::MlirOptMain(
+      argc, argv, "Hardware IR optimizer driver\n", registry));
+}

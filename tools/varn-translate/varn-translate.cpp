@@ -1,0 +1,12 @@
+//===- varn-translate.cpp - Translate AIGER files to hardware IR ----------===//
+
+#include "aiger/ImportAIGER.h"
+
+#include "mlir/Tools/mlir-opt/MlirOptMain.h"
+#include "mlir/Tools/mlir-translate/MlirTranslateMain.h"
+
+int main(int argc, char **argv) {
+  varn::aiger::registerImportAIGERTranslation();
+  return mlir::asMainReturnCode(
+      mlir::mlirTranslateMain(argc, argv, "AIGER translation driver\n"));
+}
