@@ -17,7 +17,10 @@ Backedge::operator Value() const {
 void Backedge::setValue(Value value) {
   if (!slot || !value)
     return;
-  if (!slot->isSet && slot->value)
+  // A value that is the placeholder itself (directly or through another
+  // handle) leaves the uses in place: redirecting them to themselves would
+  // never end.
+  if (!slot->isSet && slot->value && slot->value != value)
     slot->value.replaceAllUsesWith(value);
   slot->value = value;
   slot->isSet = true;

@@ -43,6 +43,9 @@ public:
   /// A second call rebinds the handle: conversions made afterwards give the
   /// new value, while uses redirected by the first call keep the first value.
   /// A null `value`, or a call on a default-constructed handle, does nothing.
+  /// Setting a placeholder to its own value leaves its uses unresolved. The
+  /// value of another, unset handle is taken as it stands: this handle keeps
+  /// converting to that placeholder even after the other handle is set.
   void setValue(mlir::Value value);
 
 private:

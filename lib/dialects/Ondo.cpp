@@ -134,7 +134,12 @@ ParseResult OndoModuleOp::parse(OpAsmParser &parser, OperationState &result) {
 
 void OndoModuleOp::print(OpAsmPrinter &printer) {
   printer << ' ';
-  printer.printSymbolName(getSymName());
+  // The printer spells an empty symbol name as an invalid placeholder; the
+  // quoted form `@""` reads back as the empty name.
+  if (getSymName().empty())
+    printer << "@\"\"";
+  else
+    printer.printSymbolName(getSymName());
   printPortList(printer, getInputNames(), getFunctionType().getInputs());
   printer << " -> ";
   printPortList(printer, getOutputNames(), getFunctionType().getResults());

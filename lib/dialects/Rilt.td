@@ -16,7 +16,7 @@ def Rilt_Dialect : Dialect {
 
 def ClockType : TypeDef<Rilt_Dialect, "Clock"> {
   let mnemonic = "clock";
-  let summary = "A clock signal";
+  let summary = "clock signal";
 }
 
 def CompRegOp : Op<Rilt_Dialect, "compreg", [

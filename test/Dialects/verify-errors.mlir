@@ -1,0 +1,224 @@
+// Each verifier error of the hardware dialects, at the op that breaks the
+// netlist. Forms the custom syntax cannot express are written generically.
+//
+// RUN: varn-opt %s --verify-diagnostics --split-input-file \
+// RUN:   --allow-unregistered-dialect
+
+// The terminator carries fewer values than there are output ports.
+ondo.module @m("a": i1) -> ("x": i1, "y": i1) {
+^bb0(%a: i1):
+  // expected-error@+1 {{'ondo.output' op has 1 operands for 2 output ports}}
+  ondo.output %a : i1
+}
+
+// -----
+
+// ... and more.
+ondo.module @m("a": i1) -> ("x": i1) {
+^bb0(%a: i1):
+  // expected-error@+1 {{'ondo.output' op has 2 operands for 1 output ports}}
+  ondo.output %a, %a : i1, i1
+}
+
+// -----
+
+ondo.module @m() -> ("x": i1) {
+  // expected-error@+1 {{'ondo.output' op has 0 operands for 1 output ports}}
+  ondo.output
+}
+
+// -----
+
+// The second operand has the wrong type.
+ondo.module @m("a": i1, "b": i2) -> ("x": i1, "y": i1) {
+^bb0(%a: i1, %b: i2):
+  // expected-error@+1 {{'ondo.output' op operand 1 has type 'i2', output port is 'i1'}}
+  ondo.output %a, %b : i1, i2
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.output' op expects parent op 'ondo.module'}}
+ondo.output
+
+// -----
+
+// A module further up is not enough: the terminator's parent is the module.
+ondo.module @m() -> () {
+  "unknown.wrapper"() ({
+    // expected-error@+1 {{'ondo.output' op expects parent op 'ondo.module'}}
+    ondo.output
+  }) : () -> ()
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op body has 2 arguments for 1 input ports}}
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1, %b: i1):
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op body has 0 arguments for 1 input ports}}
+ondo.module @m("a": i1) -> () {
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op body argument 1 has type '!rilt.clock', input port is 'i1'}}
+ondo.module @m("a": i1, "b": i1) -> () {
+^bb0(%a: i1, %b: !rilt.clock):
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op has 0 input names for 1 input ports}}
+"ondo.module"() ({
+^bb0(%a: i1):
+  "ondo.output"() : () -> ()
+}) {sym_name = "m", function_type = (i1) -> (), input_names = [], output_names = []} : () -> ()
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op has 1 output names for 0 output ports}}
+"ondo.module"() ({
+  "ondo.output"() : () -> ()
+}) {sym_name = "m", function_type = () -> (), input_names = [], output_names = ["x"]} : () -> ()
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op region #0 ('body') failed to verify constraint: region with 1 blocks}}
+"ondo.module"() ({
+}) {sym_name = "m", function_type = () -> (), input_names = [], output_names = []} : () -> ()
+
+// -----
+
+ondo.module @m() -> () {
+  // expected-error@+1 {{'ondo.constant' op result #0 must be signless integer, but got 'f32'}}
+  %0 = ondo.constant 1.0 : f32
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{'mavo.aig.and_inv' op has 1 inversion flags for 2 inputs}}
+  %0 = "mavo.aig.and_inv"(%a, %a) <{inverted = array<i1: true>}> : (i1, i1) -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{'mavo.aig.and_inv' op has 3 inversion flags for 2 inputs}}
+  %0 = "mavo.aig.and_inv"(%a, %a) <{inverted = array<i1: true, false, true>}> : (i1, i1) -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{'mavo.aig.and_inv' op input type 'i1' differs from result type 'i2'}}
+  %0 = "mavo.aig.and_inv"(%a) <{inverted = array<i1: true>}> : (i1) -> i2
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "b": i2) -> () {
+^bb0(%a: i1, %b: i2):
+  // expected-error@+1 {{'mavo.aig.and_inv' op input type 'i2' differs from result type 'i1'}}
+  %0 = "mavo.aig.and_inv"(%a, %b) <{inverted = array<i1: false, false>}> : (i1, i2) -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m() -> () {
+  // expected-error@+1 {{'mavo.aig.and_inv' op requires at least one input}}
+  %0 = "mavo.aig.and_inv"() <{inverted = array<i1>}> : () -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m() -> () {
+  // expected-error@+1 {{expected SSA operand}}
+  %0 = mavo.aig.and_inv : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op failed to verify that all of {input, data} have same type}}
+  %0 = "rilt.compreg"(%a, %c) : (i1, !rilt.clock) -> i2
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{'rilt.compreg' op operand #1 must be clock signal, but got 'i1'}}
+  %0 = "rilt.compreg"(%a, %a) : (i1, i1) -> i1
+  ondo.output
+}
+
+// -----
+
+// In the custom form the clock's type is implied, so a value of another
+// type is caught while parsing.
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-note@-1 {{prior use here}}
+  // expected-error@+1 {{use of value '%a' expects different type than prior uses: '!rilt.clock' vs 'i1'}}
+  %0 = rilt.compreg %a, %a : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i2) -> () {
+^bb0(%a: i2):
+  // expected-error@+1 {{'pesk.assert' op operand #0 must be 1-bit signless integer, but got 'i2'}}
+  "pesk.assert"(%a) <{operandSegmentSizes = array<i32: 1, 0>}> : (i2) -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "en": i2) -> () {
+^bb0(%a: i1, %en: i2):
+  // expected-error@+1 {{'pesk.assert' op operand #1 must be 1-bit signless integer, but got 'i2'}}
+  "pesk.assert"(%a, %en) <{operandSegmentSizes = array<i32: 1, 1>}> : (i1, i2) -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i8) -> () {
+^bb0(%a: i8):
+  // expected-error@+1 {{'pesk.assume' op operand #0 must be 1-bit signless integer, but got 'i8'}}
+  "pesk.assume"(%a) <{operandSegmentSizes = array<i32: 1, 0>}> : (i8) -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i2) -> () {
+^bb0(%a: i2):
+  // expected-note@-1 {{prior use here}}
+  // expected-error@+1 {{use of value '%a' expects different type than prior uses: 'i1' vs 'i2'}}
+  pesk.assume %a label "c0"
+  ondo.output
+}
