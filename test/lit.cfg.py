@@ -30,6 +30,9 @@ if os.path.isdir(config.varn_corpus_dir) and os.listdir(config.varn_corpus_dir):
 else:
     lit_config.note("no corpus at %s: tests that need it are unsupported"
                     % config.varn_corpus_dir)
+for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+    if var in os.environ:
+        config.environment[var] = os.environ[var]
 if config.varn_sanitizers in ("ON", "1", "TRUE", "YES"):
     config.available_features.add("sanitizers")
 

@@ -22,7 +22,6 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
-#include "llvm/Support/LEB128.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <optional>
@@ -515,17 +514,25 @@ LogicalResult AIGERParser::parseAsciiAndGates() {
 /// binary-and-gate ::= uleb128(lhs - rhs0) uleb128(rhs0 - rhs1)
 /// with lhs = 2 * (I + L + j + 1) for gate j; read straight from the buffer.
 LogicalResult AIGERParser::parseBinaryAndGates() {
-  const auto *end = reinterpret_cast<const uint8_t *>(lexer.buffer.end());
+  const char *end = lexer.buffer.end();
+  // LLVM's decoder shifts by more than 63 on long runs of zero groups, which
+  // is undefined; this one stops shifting once all 32 bits are placed.
   auto readDelta = [&](uint32_t &delta) -> bool {
-    const auto *ptr = reinterpret_cast<const uint8_t *>(lexer.curPtr);
-    unsigned length = 0;
-    const char *error = nullptr;
-    uint64_t value = llvm::decodeULEB128(ptr, &length, end, &error);
-    if (error || value > UINT32_MAX)
-      return false;
-    lexer.curPtr += length;
-    delta = value;
-    return true;
+    uint64_t value = 0;
+    unsigned shift = 0;
+    for (const char *ptr = lexer.curPtr; ptr != end;
+         shift = std::min(shift + 7, 35u)) {
+      uint8_t byte = *ptr++;
+      uint64_t slice = byte & 0x7f;
+      if (slice && (shift > 31 || (value |= slice << shift) > UINT32_MAX))
+        return false;
+      if (byte < 0x80) {
+        lexer.curPtr = ptr;
+        delta = value;
+        return true;
+      }
+    }
+    return false;
   };
 
   reserveFor(andGates, numAnds);

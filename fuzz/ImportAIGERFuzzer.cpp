@@ -1,0 +1,221 @@
+//===- ImportAIGERFuzzer.cpp - libFuzzer harness for the AIGER import -----===//
+//
+// Feeds each input, unterminated so that the sanitizers see any read past its
+// end, through the two ways in: the library call into a module that already
+// holds an operation, and the registered translation. It aborts when an
+// import fails without a located error, when a reading failure changes the
+// caller's module, when a successful import leaves anything but one verified
+// hardware module, or when the two ways disagree.
+//
+//===----------------------------------------------------------------------===//
+
+#include "aiger/ImportAIGER.h"
+#include "dialects/Ondo.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Support/Timing.h"
+#include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/CommandLine.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace mlir;
+
+namespace {
+
+constexpr llvm::StringLiteral bufferName = "fuzz.aig";
+
+[[noreturn]] void fail(const char *what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+/// Swallows every diagnostic, remembering whether an error was located in
+/// the input and whether an error was located anywhere else.
+class DiagnosticRecorder {
+public:
+  explicit DiagnosticRecorder(MLIRContext &context)
+      : handler(&context, [this](Diagnostic &diag) {
+          if (diag.getSeverity() != DiagnosticSeverity::Error)
+            return success();
+          auto loc = dyn_cast<FileLineColLoc>(diag.getLocation());
+          if (loc && loc.getFilename() == bufferName && loc.getLine() >= 1 &&
+              loc.getColumn() >= 1)
+            sawLocatedError = true;
+          else
+            sawUnlocatedError = true;
+          return success();
+        }) {}
+
+  bool sawLocatedError = false;
+  bool sawUnlocatedError = false;
+
+private:
+  ScopedDiagnosticHandler handler;
+};
+
+std::unique_ptr<llvm::SourceMgr> makeSourceMgr(llvm::StringRef input) {
+  auto sourceMgr = std::make_unique<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBuffer(input, bufferName,
+                                       /*RequiresNullTerminator=*/false),
+      llvm::SMLoc());
+  return sourceMgr;
+}
+
+std::string print(Operation *op) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  op->print(os);
+  return text;
+}
+
+/// The library call. Returns whether it succeeded.
+bool fuzzLibraryCall(llvm::StringRef input) {
+  MLIRContext context(MLIRContext::Threading::DISABLED);
+  DiagnosticRecorder diagnostics(context);
+  auto sourceMgr = makeSourceMgr(input);
+
+  OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
+  OpBuilder builder = OpBuilder::atBlockEnd(module->getBody());
+  ModuleOp::create(builder, UnknownLoc::get(&context), "existing");
+  std::string before = print(*module);
+
+  TimingScope ts;
+  varn::aiger::ImportAIGEROptions options;
+  bool imported =
+      succeeded(varn::aiger::importAIGER(*sourceMgr, &context, ts, *module,
+                                         &options));
+  Block *body = module->getBody();
+  auto hwModule = dyn_cast<ondo::OndoModuleOp>(body->front());
+  size_t numOps = body->getOperations().size();
+  if (numOps != (hwModule ? 2u : 1u))
+    fail("the import left other operations than one hardware module");
+
+  if (!imported) {
+    if (!diagnostics.sawLocatedError)
+      fail("the import failed without a located error");
+    // A construction failure leaves the partial hardware module first in the
+    // body; apart from it, nothing may change.
+    if (hwModule)
+      hwModule.erase();
+    if (print(*module) != before)
+      fail("a failed import changed the caller's module");
+    return false;
+  }
+
+  if (diagnostics.sawLocatedError || diagnostics.sawUnlocatedError)
+    fail("the import succeeded with an error");
+  if (!hwModule)
+    fail("the import succeeded without a hardware module");
+  if (failed(verify(*module)))
+    fail("a successful import built a module that does not verify");
+  llvm::raw_null_ostream os;
+  module->print(os);
+  return true;
+}
+
+const Translation &getImportTranslation() {
+  static const Translation *translation = [] {
+    varn::aiger::registerImportAIGERTranslation();
+    llvm::cl::opt<const Translation *, false, TranslationParser> option(
+        "fuzz-translation");
+    const Translation *result = nullptr;
+    if (option.getParser().parse(option, "fuzz-translation", "import-aiger",
+                                 result))
+      fail("the translation is not registered");
+    option.removeArgument();
+    return result;
+  }();
+  return *translation;
+}
+
+/// The registered translation, as the translation driver runs it. Returns
+/// whether it succeeded.
+bool fuzzTranslation(llvm::StringRef input) {
+  MLIRContext context(MLIRContext::Threading::DISABLED);
+  DiagnosticRecorder diagnostics(context);
+  std::shared_ptr<llvm::SourceMgr> sourceMgr = makeSourceMgr(input);
+  std::string output;
+  llvm::raw_string_ostream os(output);
+  bool translated =
+      succeeded(getImportTranslation()(sourceMgr, os, &context));
+  if (!translated && !diagnostics.sawLocatedError)
+    fail("the translation failed without a located error");
+  if (translated && (diagnostics.sawLocatedError ||
+                     diagnostics.sawUnlocatedError || output.empty()))
+    fail("the translation succeeded with an error or without output");
+  return translated;
+}
+
+/// Binary inputs take no bytes, so a few bytes can announce millions of
+/// them, and the import then builds millions of ports, which is correct and
+/// slow. Inputs whose binary header announces more than this are skipped;
+/// the lit tests cover such headers.
+constexpr unsigned long long maxFuzzedBinaryInputs = 1u << 16;
+
+/// Whether `input` starts like a binary header whose input count I exceeds
+/// `maxFuzzedBinaryInputs`: the first word is "aig", and the second number
+/// after it is above the bound. Blanks and "//" comments separate tokens.
+bool announcesManyBinaryInputs(llvm::StringRef input) {
+  auto skipBlanks = [&] {
+    while (!input.empty()) {
+      if (input.front() == ' ' || input.front() == '\t' ||
+          input.front() == '\r')
+        input = input.drop_front();
+      else if (input.starts_with("//"))
+        input = input.drop_until([](char c) { return c == '\n'; })
+                    .drop_front();
+      else
+        return;
+    }
+  };
+  auto isWordChar = [](char c) { return llvm::isAlnum(c) || c == '_'; };
+  // The reader takes the first identifier as the format word.
+  while (true) {
+    skipBlanks();
+    if (input.empty())
+      return false;
+    if (llvm::isAlpha(input.front()) || input.front() == '_')
+      break;
+    input = llvm::isDigit(input.front())
+                ? input.drop_while(llvm::isDigit)
+                : input.drop_front();
+  }
+  llvm::StringRef word = input.take_while(isWordChar);
+  input = input.drop_front(word.size());
+  if (word != "aig")
+    return false;
+  llvm::StringRef count;
+  for (int i = 0; i < 2; ++i) {
+    skipBlanks();
+    count = input.take_while(llvm::isDigit);
+    if (count.empty())
+      return false;
+    input = input.drop_front(count.size());
+  }
+  unsigned long long value;
+  return count.getAsInteger(10, value) || value > maxFuzzedBinaryInputs;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  llvm::StringRef input(reinterpret_cast<const char *>(data), size);
+  if (announcesManyBinaryInputs(input))
+    return -1;
+  if (fuzzLibraryCall(input) != fuzzTranslation(input))
+    fail("the library call and the translation disagree");
+  return 0;
+}
