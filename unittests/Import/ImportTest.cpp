@@ -1,0 +1,276 @@
+//===- ImportTest.cpp - The import entry point and its caller's module ----===//
+
+#include "aiger/ImportAIGER.h"
+#include "dialects/Mavo.h"
+#include "dialects/Ondo.h"
+#include "dialects/Pesk.h"
+#include "dialects/Rilt.h"
+
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Support/Timing.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include "gtest/gtest.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace mlir;
+using varn::aiger::ImportAIGEROptions;
+
+namespace {
+
+/// The worked example: en, q and out around one gate.
+constexpr llvm::StringLiteral workedExample =
+    "aag 3 1 1 1 1\n2\n4 6\n6\n6 2 5\n"
+    "i0 en\nl0 q\no0 out\nc\n";
+
+/// Imports `text` into `module`, collecting the error messages.
+struct Importer {
+  MLIRContext context;
+  std::vector<std::string> errors;
+  ScopedDiagnosticHandler handler{&context, [this](Diagnostic &diag) {
+                                    if (diag.getSeverity() ==
+                                        DiagnosticSeverity::Error)
+                                      errors.push_back(diag.str());
+                                    return success();
+                                  }};
+
+  OwningOpRef<ModuleOp> makeModule() {
+    return ModuleOp::create(UnknownLoc::get(&context));
+  }
+
+  LogicalResult run(ModuleOp module, StringRef text,
+                    const ImportAIGEROptions *options = nullptr,
+                    StringRef bufferName = "test.aag") {
+    llvm::SourceMgr sourceMgr;
+    sourceMgr.AddNewSourceBuffer(
+        llvm::MemoryBuffer::getMemBufferCopy(text, bufferName), SMLoc());
+    TimingScope ts;
+    return varn::aiger::importAIGER(sourceMgr, &context, ts, module, options);
+  }
+};
+
+std::string print(Operation *op) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  op->print(os);
+  return text;
+}
+
+std::vector<StringRef> symbolNames(ModuleOp module) {
+  std::vector<StringRef> names;
+  for (Operation &op : *module.getBody())
+    names.push_back(op.getAttrOfType<StringAttr>("sym_name").getValue());
+  return names;
+}
+
+TEST(Import, ModuleName) {
+  struct Case {
+    const char *what;
+    std::optional<std::string> topName; // none: null options
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"null options", std::nullopt, "aiger_top"},
+      {"empty name", std::string(), "aiger_top"},
+      {"given name", std::string("my top.v2"), "my top.v2"},
+      {"default record", std::string("aiger_top"), "aiger_top"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Importer importer;
+    OwningOpRef<ModuleOp> module = importer.makeModule();
+    std::optional<ImportAIGEROptions> options;
+    if (c.topName)
+      options = ImportAIGEROptions{*c.topName};
+    ASSERT_TRUE(succeeded(
+        importer.run(*module, workedExample, options ? &*options : nullptr)));
+    EXPECT_EQ(symbolNames(*module), std::vector<StringRef>{c.expected});
+    EXPECT_TRUE(succeeded(verify(*module)));
+  }
+}
+
+TEST(Import, ExistingOperationsStayAfterTheNewModule) {
+  Importer importer;
+  importer.context.loadDialect<ondo::OndoDialect>();
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      "ondo.module @first() -> () {\n  ondo.output\n}\n"
+      "ondo.module @second() -> () {\n  ondo.output\n}\n",
+      &importer.context);
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(succeeded(importer.run(*module, workedExample)));
+  EXPECT_EQ(symbolNames(*module),
+            (std::vector<StringRef>{"aiger_top", "first", "second"}));
+  EXPECT_TRUE(succeeded(verify(*module)));
+}
+
+TEST(Import, TwoImportsInOneContext) {
+  Importer importer;
+  OwningOpRef<ModuleOp> first = importer.makeModule();
+  OwningOpRef<ModuleOp> second = importer.makeModule();
+  ImportAIGEROptions options{"other"};
+  ASSERT_TRUE(succeeded(importer.run(*first, workedExample)));
+  ASSERT_TRUE(succeeded(
+      importer.run(*second, "aag 3 2 0 1 1\n2\n4\n6\n6 2 4\n", &options)));
+  EXPECT_TRUE(importer.errors.empty());
+  EXPECT_EQ(symbolNames(*first), std::vector<StringRef>{"aiger_top"});
+  EXPECT_EQ(symbolNames(*second), std::vector<StringRef>{"other"});
+  EXPECT_TRUE(succeeded(verify(*first)));
+  EXPECT_TRUE(succeeded(verify(*second)));
+  // Each module holds its own circuit.
+  EXPECT_NE(print(*first).find("rilt.compreg"), std::string::npos);
+  EXPECT_EQ(print(*second).find("rilt.compreg"), std::string::npos);
+  EXPECT_NE(print(*second).find("\"input_1\": i1"), std::string::npos);
+}
+
+/// A file that fails while it is read, or because it defines a literal
+/// twice, leaves the caller's module as it was.
+TEST(Import, FailureBeforeConstructionLeavesModuleUnchanged) {
+  struct Case {
+    const char *text;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"aag 1 1 0 1\n", "expected number"},
+      {"aag 2 1 0 0 1\n2\n4 2 3 9\n", "expected newline"},
+      {"aag 2 1 1 0 0\n2\n2 0\n", "literal 2 is defined twice"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Importer importer;
+    importer.context.loadDialect<ondo::OndoDialect>();
+    OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+        "ondo.module @kept() -> () {\n  ondo.output\n}\n", &importer.context);
+    ASSERT_TRUE(module);
+    std::string before = print(*module);
+    EXPECT_TRUE(failed(importer.run(*module, c.text)));
+    ASSERT_FALSE(importer.errors.empty());
+    EXPECT_EQ(importer.errors.front(), c.error);
+    EXPECT_EQ(print(*module), before);
+  }
+}
+
+/// An undefined output literal fails after the gates were built: the partial
+/// module stays first in the caller's module and can be printed and erased.
+/// It does not verify, since its outputs were never connected.
+TEST(Import, FailureInConstructionLeavesPartialModule) {
+  Importer importer;
+  importer.context.loadDialect<ondo::OndoDialect>();
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      "ondo.module @kept() -> () {\n  ondo.output\n}\n", &importer.context);
+  ASSERT_TRUE(module);
+  ASSERT_TRUE(failed(importer.run(*module, "aag 3 1 0 1 1\n2\n6\n4 2 3\n")));
+  EXPECT_EQ(importer.errors,
+            std::vector<std::string>{"undefined literal in output"});
+  ASSERT_EQ(symbolNames(*module),
+            (std::vector<StringRef>{"aiger_top", "kept"}));
+
+  auto partial = cast<ondo::OndoModuleOp>(module->getBody()->front());
+  unsigned gates = 0;
+  partial.walk([&](mavo::aig::AndInverterOp) { ++gates; });
+  EXPECT_EQ(gates, 1u);
+  EXPECT_EQ(partial.getBodyBlock()->getTerminator()->getNumOperands(), 0u);
+
+  std::string text = print(partial);
+  EXPECT_NE(text.find("aiger_top"), std::string::npos);
+  EXPECT_NE(text.find("mavo.aig.and_inv"), std::string::npos);
+
+  importer.errors.clear();
+  EXPECT_TRUE(failed(verify(partial)));
+  ASSERT_EQ(importer.errors.size(), 1u);
+  EXPECT_NE(importer.errors[0].find("'ondo.output' op has 0 operands"),
+            std::string::npos)
+      << importer.errors[0];
+
+  partial.erase();
+  EXPECT_EQ(symbolNames(*module), std::vector<StringRef>{"kept"});
+  EXPECT_TRUE(succeeded(verify(*module)));
+}
+
+/// A gate that refers to a later gate which fails to build, before any
+/// register's next state is connected: the dangling references (the later
+/// gate, the register's input) are left as `ondo.unresolved`, and with no
+/// outputs to connect the partial module verifies.
+TEST(Import, FailedForwardReferenceIsUnresolved) {
+  Importer importer;
+  OwningOpRef<ModuleOp> module = importer.makeModule();
+  ASSERT_TRUE(
+      failed(importer.run(*module, "aag 5 1 1 0 2\n2\n4 6\n6 4 8\n8 2 10\n")));
+  EXPECT_EQ(importer.errors, std::vector<std::string>{
+                                 "failed to get operand values for AND gate"});
+  ASSERT_EQ(symbolNames(*module), std::vector<StringRef>{"aiger_top"});
+  auto partial = cast<ondo::OndoModuleOp>(module->getBody()->front());
+
+  unsigned unresolved = 0;
+  partial.walk([&](ondo::UnresolvedOp) { ++unresolved; });
+  EXPECT_EQ(unresolved, 2u);
+  rilt::CompRegOp reg;
+  partial.walk([&](rilt::CompRegOp op) { reg = op; });
+  ASSERT_TRUE(reg);
+  EXPECT_TRUE(reg.getInput().getDefiningOp<ondo::UnresolvedOp>());
+  mavo::aig::AndInverterOp gate;
+  partial.walk([&](mavo::aig::AndInverterOp op) { gate = op; });
+  ASSERT_TRUE(gate);
+  EXPECT_EQ(gate->getOperand(0), reg.getResult());
+  EXPECT_TRUE(gate->getOperand(1).getDefiningOp<ondo::UnresolvedOp>());
+  EXPECT_TRUE(succeeded(verify(*module)));
+  EXPECT_NE(print(*module).find("ondo.unresolved"), std::string::npos);
+  partial.erase();
+  EXPECT_TRUE(module->getBody()->empty());
+}
+
+TEST(Import, LoadsTheFourDialects) {
+  const char *names[] = {"ondo", "mavo", "rilt", "pesk"};
+  {
+    Importer importer;
+    for (const char *name : names)
+      EXPECT_EQ(importer.context.getLoadedDialect(name), nullptr) << name;
+    OwningOpRef<ModuleOp> module = importer.makeModule();
+    ASSERT_TRUE(succeeded(importer.run(*module, "aag 0 0 0 0 0\n")));
+    for (const char *name : names)
+      EXPECT_NE(importer.context.getLoadedDialect(name), nullptr) << name;
+  }
+  {
+    // Dialects loaded before are kept, the others are added.
+    Importer importer;
+    Dialect *rilt = importer.context.getOrLoadDialect<rilt::RiltDialect>();
+    Dialect *ondo = importer.context.getOrLoadDialect<ondo::OndoDialect>();
+    OwningOpRef<ModuleOp> module = importer.makeModule();
+    ASSERT_TRUE(succeeded(importer.run(*module, workedExample)));
+    EXPECT_EQ(importer.context.getLoadedDialect("rilt"), rilt);
+    EXPECT_EQ(importer.context.getLoadedDialect("ondo"), ondo);
+    for (const char *name : names)
+      EXPECT_NE(importer.context.getLoadedDialect(name), nullptr) << name;
+    EXPECT_TRUE(succeeded(verify(*module)));
+  }
+}
+
+/// Operations carry the buffer's name; a buffer without one gives
+/// "<unknown>".
+TEST(Import, LocationFileName) {
+  for (StringRef bufferName : {StringRef("circuit.aag"), StringRef()}) {
+    Importer importer;
+    OwningOpRef<ModuleOp> module = importer.makeModule();
+    ASSERT_TRUE(
+        succeeded(importer.run(*module, workedExample, nullptr, bufferName)));
+    rilt::CompRegOp reg;
+    module->walk([&](rilt::CompRegOp op) { reg = op; });
+    ASSERT_TRUE(reg);
+    auto loc = dyn_cast<FileLineColLoc>(reg.getLoc());
+    ASSERT_TRUE(loc);
+    EXPECT_EQ(loc.getFilename().getValue(),
+              bufferName.empty() ? StringRef("<unknown>") : bufferName);
+    EXPECT_EQ(loc.getLine(), 3u);
+    EXPECT_EQ(loc.getColumn(), 1u);
+  }
+}
+
+} // namespace
