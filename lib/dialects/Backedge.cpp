@@ -36,8 +36,15 @@ BackedgeBuilder::~BackedgeBuilder() {
   for (BlockArgument arg : placeholders.getArguments()) {
     if (arg.use_empty())
       continue;
-    assert(insertionBlock && "a used placeholder needs an insertion block");
-    auto builder = OpBuilder::atBlockBegin(insertionBlock);
+    // Without an insertion block, define it where its first user stands.
+    Block *block = insertionBlock ? insertionBlock
+                                  : (*arg.user_begin())->getBlock();
+    if (!block) {
+      // Users outside any block are the caller's own detached operations.
+      arg.dropAllUses();
+      continue;
+    }
+    auto builder = OpBuilder::atBlockBegin(block);
     arg.replaceAllUsesWith(
         ondo::UnresolvedOp::create(builder, arg.getLoc(), arg.getType()));
   }

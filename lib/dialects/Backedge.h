@@ -66,8 +66,9 @@ private:
 /// The builder's destruction removes every placeholder. One that still has
 /// uses (left by a construction that stopped early) is first replaced by an
 /// `ondo.unresolved` operation at the start of the block that was the
-/// builder's insertion block at construction, so that the IR stays valid:
-/// it can be printed, verified and erased.
+/// builder's insertion block at construction (without one, of the block of
+/// its first user), so that the IR stays valid: it can be printed, verified
+/// and erased.
 class BackedgeBuilder {
 public:
   /// `builder`'s insertion block receives the `ondo.unresolved` operations of
