@@ -166,6 +166,18 @@ constexpr unsigned maxBinaryInputs = 1u << 24;
 /// The largest variable index whose literals fit in 32 bits.
 constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
 
+/// Keys of `backedges`: literals. Every 32-bit value can be a defined
+/// literal (an ASCII input may read 4294967295), so the keys are 64 bits
+/// wide and the map's reserved keys lie beyond them. The hash is the
+/// variable index, which keeps the entries of neighbouring variables, and
+/// of a literal and its negation, together.
+struct LiteralKeyInfo {
+  static uint64_t getEmptyKey() { return ~uint64_t(0); }
+  static uint64_t getTombstoneKey() { return ~uint64_t(0) - 1; }
+  static unsigned getHashValue(uint64_t key) { return unsigned(key >> 1); }
+  static bool isEqual(uint64_t lhs, uint64_t rhs) { return lhs == rhs; }
+};
+
 class AIGERParser {
 public:
   enum class SymbolKind : unsigned {
@@ -181,13 +193,13 @@ public:
   AIGERParser(llvm::SourceMgr &sourceMgr, MLIRContext *context,
               ModuleOp module, const ImportAIGEROptions &options)
       : lexer(sourceMgr, context), context(context), module(module),
-        options(options), builder(context) {}
+        options(options), builder(context), i1(builder.getI1Type()) {}
 
   LogicalResult parse();
 
 private:
   using LiteralEntries = SmallVectorImpl<std::pair<unsigned, SMLoc>>;
-  using BackedgeMap = llvm::DenseMap<unsigned, varn::Backedge>;
+  using BackedgeMap = llvm::DenseMap<uint64_t, varn::Backedge, LiteralKeyInfo>;
 
   // Primitives.
   LogicalResult parseNumber(unsigned &result, SMLoc *loc);
@@ -231,12 +243,18 @@ private:
   StringAttr getSymbolName(SymbolKind kind, unsigned index) const {
     return symbolTable.lookup({kind, index});
   }
+  /// A new and-inverter gate. Its inversion flags take one of five values,
+  /// made once per import.
+  Value createAndInverter(Location loc, ValueRange inputs, unsigned flags);
 
   AIGERLexer lexer;
   MLIRContext *context;
   ModuleOp module;
   const ImportAIGEROptions &options;
   OpBuilder builder;
+  Type i1;
+  /// Inversion flags of gates: [flags & 1, flags & 2], and [true] for a NOT.
+  DenseBoolArrayAttr gateFlags[4], notFlags;
 
   unsigned maxVarIndex = 0;
   unsigned numInputs = 0;
@@ -649,7 +667,6 @@ ondo::OndoModuleOp AIGERParser::createModule() {
     name = "aiger_top";
 
   builder.setInsertionPointToStart(module.getBody());
-  Type i1 = builder.getI1Type();
   SmallVector<ondo::PortInfo> ports;
   ports.reserve(numInputs + numOutputs + 1);
   auto addPort = [&](SymbolKind kind, unsigned index, StringRef prefix,
@@ -677,9 +694,19 @@ ondo::OndoModuleOp AIGERParser::createModule() {
 
 /// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
 /// for an odd literal, or null when the variable is undefined.
+Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
+                                     unsigned flags) {
+  DenseBoolArrayAttr &attr = inputs.size() == 1 ? notFlags : gateFlags[flags];
+  if (!attr) {
+    bool inverted[] = {bool(flags & 1), bool(flags & 2)};
+    attr = builder.getDenseBoolArrayAttr(
+        ArrayRef<bool>(inverted).take_front(inputs.size()));
+  }
+  return mavo::aig::AndInverterOp::create(builder, loc, i1, inputs, attr);
+}
+
 Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
                                    Location loc) {
-  Type i1 = builder.getI1Type();
   if (literal == 1 || literal == 0)
     return ondo::ConstantOp::create(builder, loc, i1,
                                     builder.getIntegerAttr(i1, literal));
@@ -691,14 +718,12 @@ Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
   Value value = it->second;
   if (!(literal & 1) || !value)
     return value;
-  return mavo::aig::AndInverterOp::create(builder, loc, i1, value,
-                                          ArrayRef<bool>{true});
+  return createAndInverter(loc, value, /*flags=*/1);
 }
 
 LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
                                         varn::BackedgeBuilder &placeholders,
                                         BackedgeMap &backedges) {
-  Type i1 = builder.getI1Type();
   Block *body = hwModule.getBodyBlock();
 
   // Each entry is one definition: `defineLiterals` admits no literal twice.
@@ -726,10 +751,9 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     if (!lhsValue || !rhsValue)
       return mlir::emitError(gateLoc,
                              "failed to get operand values for AND gate");
-    bool inverted[] = {bool(rhs0 & 1), bool(rhs1 & 1)};
-    auto gate = mavo::aig::AndInverterOp::create(
-        builder, gateLoc, i1, ValueRange{lhsValue, rhsValue}, inverted);
-    backedges[lhs].setValue(gate.getResult());
+    Value gate = createAndInverter(gateLoc, {lhsValue, rhsValue},
+                                   (rhs0 & 1) | (rhs1 & 1) << 1);
+    backedges[lhs].setValue(gate);
   }
 
   for (auto &[current, next, loc] : latches) {
@@ -758,16 +782,14 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 }
 
 LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
-  Type i1 = builder.getI1Type();
   for (auto [index, badState] : llvm::enumerate(badStates)) {
     auto &[literal, loc] = badState;
     Location badLoc = makeLocation(loc);
     Value value = getLiteralValue(literal, backedges, badLoc);
     if (!value)
       return mlir::emitError(badLoc, "undefined literal in bad state");
-    auto negation = mavo::aig::AndInverterOp::create(builder, badLoc, i1, value,
-                                                     ArrayRef<bool>{true});
-    pesk::AssertOp::create(builder, badLoc, negation.getResult(), Value(),
+    Value negation = createAndInverter(badLoc, value, /*flags=*/1);
+    pesk::AssertOp::create(builder, badLoc, negation, Value(),
                            getSymbolName(SymbolKind::Bad, index));
   }
   for (auto [index, constraint] : llvm::enumerate(constraints)) {

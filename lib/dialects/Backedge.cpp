@@ -9,9 +9,12 @@ using namespace varn;
 Backedge::operator Value() const {
   if (!slot)
     return {};
-  if (!slot->value)
-    slot->value = slot->owner->materialize(slot->type, slot->owner->loc);
-  return slot->value;
+  if (slot->word.getInt() == Slot::Unread) {
+    Type type = Type::getFromOpaquePointer(slot->word.getPointer());
+    Value placeholder = slot->owner->materialize(type, slot->owner->loc);
+    slot->word.setPointerAndInt(placeholder.getAsOpaquePointer(), Slot::Read);
+  }
+  return slot->getValue();
 }
 
 void Backedge::setValue(Value value) {
@@ -20,10 +23,11 @@ void Backedge::setValue(Value value) {
   // A value that is the placeholder itself (directly or through another
   // handle) leaves the uses in place: redirecting them to themselves would
   // never end.
-  if (!slot->isSet && slot->value && slot->value != value)
-    slot->value.replaceAllUsesWith(value);
-  slot->value = value;
-  slot->isSet = true;
+  Value placeholder = slot->getValue();
+  if (slot->word.getInt() == Slot::Read && placeholder != value)
+    placeholder.replaceAllUsesWith(value);
+  slot->word.setPointerAndInt(const_cast<void *>(value.getAsOpaquePointer()),
+                              Slot::Set);
 }
 
 BackedgeBuilder::BackedgeBuilder(OpBuilder &builder, Location loc)
@@ -51,10 +55,15 @@ BackedgeBuilder::~BackedgeBuilder() {
 }
 
 Backedge BackedgeBuilder::get(Type type, LocationAttr loc) {
-  Backedge::Slot &slot = slots.emplace_back(
-      Backedge::Slot{Value(), type, this, /*isSet=*/false});
+  Backedge::Slot &slot = slots.emplace_back();
+  slot.owner = this;
   if (loc)
-    slot.value = materialize(type, loc);
+    slot.word.setPointerAndInt(
+        const_cast<void *>(materialize(type, loc).getAsOpaquePointer()),
+        Backedge::Slot::Read);
+  else
+    slot.word.setPointerAndInt(const_cast<void *>(type.getAsOpaquePointer()),
+                               Backedge::Slot::Unread);
   return Backedge(&slot);
 }
 

@@ -18,6 +18,7 @@
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/Location.h"
 #include "mlir/IR/Value.h"
+#include "llvm/ADT/PointerIntPair.h"
 
 #include <deque>
 
@@ -50,12 +51,21 @@ public:
 
 private:
   friend class BackedgeBuilder;
+  /// The shared state, two words: the placeholder's type until it is read,
+  /// then its value, then the value it was set to, with the state in the
+  /// pointer's low bits.
   struct Slot {
-    mlir::Value value;
-    mlir::Type type;
+    enum State : unsigned { Unread, Read, Set };
+    llvm::PointerIntPair<void *, 2, State> word;
     BackedgeBuilder *owner;
-    bool isSet;
+
+    mlir::Value getValue() const {
+      return word.getInt() == Unread
+                 ? mlir::Value()
+                 : mlir::Value::getFromOpaquePointer(word.getPointer());
+    }
   };
+  static_assert(sizeof(Slot) == 2 * sizeof(void *), "a slot is two words");
   explicit Backedge(Slot *slot) : slot(slot) {}
 
   Slot *slot = nullptr;

@@ -328,6 +328,20 @@ LLVM_ATTRIBUTE_NOINLINE void buildFloor(ArrayRef<uint32_t> words,
     if (number != noValue && number >= values.size())
       fixups.push_back({op, index, number});
   };
+  // The few distinct inversion-flag lists are made once, as a careful
+  // client of MLIR would.
+  llvm::DenseMap<unsigned, DenseBoolArrayAttr> flagCache;
+  auto flags = [&](ArrayRef<bool> inverted) {
+    if (inverted.size() > 2)
+      return builder.getDenseBoolArrayAttr(inverted);
+    unsigned key = inverted.size();
+    for (bool bit : inverted)
+      key = key << 1 | bit;
+    DenseBoolArrayAttr &attr = flagCache[key];
+    if (!attr)
+      attr = builder.getDenseBoolArrayAttr(inverted);
+    return attr;
+  };
   auto label = [&](std::optional<StringRef> s) {
     return s ? builder.getStringAttr(*s) : StringAttr();
   };
@@ -354,7 +368,7 @@ LLVM_ATTRIBUTE_NOINLINE void buildFloor(ArrayRef<uint32_t> words,
         inverted.push_back(in.word());
       }
       auto gate = mavo::aig::AndInverterOp::create(builder, newLoc(), i1,
-                                                   inputs, inverted);
+                                                   inputs, flags(inverted));
       for (auto [k, number] : llvm::enumerate(numbers))
         noteForward(gate, k, number);
       values.push_back(gate);
