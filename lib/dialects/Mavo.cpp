@@ -44,7 +44,10 @@ void AndInverterOp::print(OpAsmPrinter &printer) {
       printer << "not ";
     printer << input;
   }
-  printer.printOptionalAttrDict((*this)->getAttrs(), {getInvertedAttrName()});
+  // Only discardable attributes: the flags are printed above, and asking
+  // for all attributes would build a dictionary for every gate.
+  printer.printOptionalAttrDict(
+      (*this)->getDiscardableAttrDictionary().getValue());
   printer << " : " << getType();
 }
 
