@@ -19,6 +19,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -49,6 +50,7 @@ public:
       : handler(&context, [this](Diagnostic &diag) {
           if (diag.getSeverity() != DiagnosticSeverity::Error)
             return success();
+          lastError = diag.str();
           auto loc = dyn_cast<FileLineColLoc>(diag.getLocation());
           if (loc && loc.getFilename() == bufferName && loc.getLine() >= 1 &&
               loc.getColumn() >= 1)
@@ -60,10 +62,23 @@ public:
 
   bool sawLocatedError = false;
   bool sawUnlocatedError = false;
+  std::string lastError;
 
 private:
   ScopedDiagnosticHandler handler;
 };
+
+/// Whether `message` reports a failure of the construction, which comes
+/// after the hardware module has been created.
+bool isConstructionError(llvm::StringRef message) {
+  return llvm::is_contained(
+      {"failed to get operand values for AND gate",
+       "undefined literal in latch next state",
+       "failed to find register for latch", "undefined literal in output",
+       "undefined literal in bad state",
+       "undefined literal in invariant constraint"},
+      message);
+}
 
 std::unique_ptr<llvm::SourceMgr> makeSourceMgr(llvm::StringRef input) {
   auto sourceMgr = std::make_unique<llvm::SourceMgr>();
@@ -106,8 +121,11 @@ bool fuzzLibraryCall(llvm::StringRef input) {
   if (!imported) {
     if (!diagnostics.sawLocatedError)
       fail("the import failed without a located error");
-    // A construction failure leaves the partial hardware module first in the
-    // body; apart from it, nothing may change.
+    // Only a construction failure leaves a hardware module, the partial one,
+    // first in the body; apart from it, nothing may change.
+    if (bool(hwModule) != isConstructionError(diagnostics.lastError))
+      fail("a reading failure created a module, or a construction failure "
+           "did not");
     if (hwModule)
       hwModule.erase();
     if (print(*module) != before)
