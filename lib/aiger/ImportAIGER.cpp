@@ -160,8 +160,10 @@ FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
 //===----------------------------------------------------------------------===//
 
 /// Binary inputs occupy no bytes, so nothing in a binary file bounds their
-/// number; this is far above the largest circuits in use (about a million).
-constexpr unsigned maxBinaryInputs = 1u << 24;
+/// number. The limit is four times the largest circuits in use (about a
+/// million inputs), and keeps what a header of a few bytes can make the
+/// import build near a gigabyte.
+constexpr unsigned maxBinaryInputs = 1u << 22;
 
 /// The largest variable index whose literals fit in 32 bits.
 constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
