@@ -207,6 +207,8 @@ private:
   LogicalResult parseNumber(unsigned &result, SMLoc *loc);
   LogicalResult parseOptionalNumber(unsigned &result, SMLoc *loc);
   LogicalResult parseNewLine();
+  LogicalResult parseNumberLine(unsigned &result, SMLoc &loc,
+                                const Twine &message);
   Location makeLocation(SMLoc loc) { return lexer.makeLocation(loc); }
   InFlightDiagnostic emitError(SMLoc loc, const Twine &message) {
     return mlir::emitError(makeLocation(loc), message);
@@ -326,6 +328,15 @@ LogicalResult AIGERParser::parseNewLine() {
   return emitError(token.getLoc(), "expected newline");
 }
 
+/// number-line ::= number newline
+/// On failure reports `message` at the number, after the primitive's error.
+LogicalResult AIGERParser::parseNumberLine(unsigned &result, SMLoc &loc,
+                                           const Twine &message) {
+  if (succeeded(parseNumber(result, &loc)) && succeeded(parseNewLine()))
+    return success();
+  return emitError(loc, message);
+}
+
 //===----------------------------------------------------------------------===//
 // Header and sections
 //===----------------------------------------------------------------------===//
@@ -393,8 +404,8 @@ LogicalResult AIGERParser::parseInputs() {
   for (unsigned i = 0; i < numInputs; ++i) {
     unsigned literal;
     SMLoc loc;
-    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
-      return emitError(loc, "failed to parse input literal");
+    if (failed(parseNumberLine(literal, loc, "failed to parse input literal")))
+      return failure();
     inputs.push_back(literal);
     inputLocs.push_back(loc);
   }
@@ -446,8 +457,8 @@ LogicalResult AIGERParser::parseOutputs() {
   for (unsigned i = 0; i < numOutputs; ++i) {
     unsigned literal;
     SMLoc loc;
-    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
-      return emitError(loc, "failed to parse output literal");
+    if (failed(parseNumberLine(literal, loc, "failed to parse output literal")))
+      return failure();
     outputs.emplace_back(literal, loc);
   }
   return success();
@@ -461,8 +472,9 @@ LogicalResult AIGERParser::parseLiteralSection(unsigned count,
   for (unsigned i = 0; i < count; ++i) {
     unsigned literal;
     SMLoc loc;
-    if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
-      return emitError(loc, "failed to parse " + sectionName + " literal");
+    if (failed(parseNumberLine(literal, loc,
+                               "failed to parse " + sectionName + " literal")))
+      return failure();
     entries.emplace_back(literal, loc);
   }
   return success();
@@ -479,8 +491,9 @@ LogicalResult AIGERParser::parseJustice() {
   for (unsigned j = 0; j < numJustice; ++j) {
     unsigned size;
     SMLoc loc;
-    if (failed(parseNumber(size, &loc)) || failed(parseNewLine()))
-      return emitError(loc, "failed to parse justice property size");
+    if (failed(parseNumberLine(size, loc,
+                               "failed to parse justice property size")))
+      return failure();
     sizes.push_back(size);
   }
 
@@ -490,8 +503,9 @@ LogicalResult AIGERParser::parseJustice() {
     for (unsigned k = 0; k < size; ++k) {
       unsigned literal;
       SMLoc loc;
-      if (failed(parseNumber(literal, &loc)) || failed(parseNewLine()))
-        return emitError(loc, "failed to parse justice literal");
+      if (failed(parseNumberLine(literal, loc,
+                                 "failed to parse justice literal")))
+        return failure();
       property.emplace_back(literal, loc);
     }
   }

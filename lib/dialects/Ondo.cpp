@@ -20,6 +20,19 @@ void OndoDialect::initialize() {
 // OndoModuleOp
 //===----------------------------------------------------------------------===//
 
+/// Records the ports, given as names and types, in `state`.
+static void addPorts(Builder &builder, OperationState &state,
+                     ArrayRef<Attribute> inputNames, TypeRange inputTypes,
+                     ArrayRef<Attribute> outputNames, TypeRange outputTypes) {
+  state.addAttribute(OndoModuleOp::getFunctionTypeAttrName(state.name),
+                     TypeAttr::get(builder.getFunctionType(inputTypes,
+                                                           outputTypes)));
+  state.addAttribute(OndoModuleOp::getInputNamesAttrName(state.name),
+                     builder.getArrayAttr(inputNames));
+  state.addAttribute(OndoModuleOp::getOutputNamesAttrName(state.name),
+                     builder.getArrayAttr(outputNames));
+}
+
 void OndoModuleOp::build(OpBuilder &builder, OperationState &state,
                          StringAttr name, ArrayRef<PortInfo> ports,
                          ArrayAttr parameters,
@@ -42,13 +55,7 @@ void OndoModuleOp::build(OpBuilder &builder, OperationState &state,
   }
 
   state.addAttribute(getSymNameAttrName(state.name), name);
-  state.addAttribute(getFunctionTypeAttrName(state.name),
-                     TypeAttr::get(builder.getFunctionType(inputTypes,
-                                                           outputTypes)));
-  state.addAttribute(getInputNamesAttrName(state.name),
-                     builder.getArrayAttr(inputNames));
-  state.addAttribute(getOutputNamesAttrName(state.name),
-                     builder.getArrayAttr(outputNames));
+  addPorts(builder, state, inputNames, inputTypes, outputNames, outputTypes);
   if (parameters)
     state.addAttribute(getParametersAttrName(state.name), parameters);
   if (comment)
@@ -122,13 +129,7 @@ ParseResult OndoModuleOp::parse(OpAsmParser &parser, OperationState &result) {
       parsePortList(parser, outputNames, outputTypes) ||
       parser.parseOptionalAttrDictWithKeyword(result.attributes))
     return failure();
-  result.addAttribute(getFunctionTypeAttrName(result.name),
-                      TypeAttr::get(builder.getFunctionType(inputTypes,
-                                                            outputTypes)));
-  result.addAttribute(getInputNamesAttrName(result.name),
-                      builder.getArrayAttr(inputNames));
-  result.addAttribute(getOutputNamesAttrName(result.name),
-                      builder.getArrayAttr(outputNames));
+  addPorts(builder, result, inputNames, inputTypes, outputNames, outputTypes);
   return parser.parseRegion(*result.addRegion());
 }
 
