@@ -360,10 +360,12 @@ LogicalResult AIGERParser::parseHeader() {
   struct Count {
     unsigned &field;
     const char *message;
+    /// Receives the count's location, for later errors about it.
+    SMLoc *where = nullptr;
   };
   Count required[] = {
       {maxVarIndex, "failed to parse M (max variable index)"},
-      {numInputs, "failed to parse I (number of inputs)"},
+      {numInputs, "failed to parse I (number of inputs)", &numInputsLoc},
       {numLatches, "failed to parse L (number of latches)"},
       {numOutputs, "failed to parse O (number of outputs)"},
       {numAnds, "failed to parse A (number of AND gates)"}};
@@ -377,8 +379,8 @@ LogicalResult AIGERParser::parseHeader() {
   for (Count &count : required) {
     if (failed(parseNumber(count.field, &loc)))
       return emitError(loc, count.message);
-    if (&count.field == &numInputs)
-      numInputsLoc = loc;
+    if (count.where)
+      *count.where = loc;
   }
   for (Count &count : optional)
     if (failed(parseOptionalNumber(count.field, &loc)))
