@@ -652,23 +652,15 @@ LogicalResult AIGERParser::parseComments() {
 /// before anything is created.
 LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
   backedges.reserve(inputs.size() + latches.size() + andGates.size());
+  // The literals a binary file implies are distinct, and its inputs have no
+  // location of their own.
   auto define = [&](unsigned literal, SMLoc loc) -> LogicalResult {
-    if (backedges.try_emplace(literal).second)
+    if (backedges.try_emplace(literal).second || isBinary)
       return success();
     return emitError(loc, "literal ") << literal << " is defined twice";
   };
-  // Binary files imply distinct literals for all definitions.
-  if (isBinary) {
-    for (unsigned literal : inputs)
-      backedges.try_emplace(literal);
-    for (auto &[current, next, loc] : latches)
-      backedges.try_emplace(current);
-    for (auto &[lhs, rhs0, rhs1, loc] : andGates)
-      backedges.try_emplace(lhs);
-    return success();
-  }
-  for (auto [literal, loc] : llvm::zip(inputs, inputLocs))
-    if (failed(define(literal, loc)))
+  for (auto [index, literal] : llvm::enumerate(inputs))
+    if (failed(define(literal, isBinary ? SMLoc() : inputLocs[index])))
       return failure();
   for (auto &[current, next, loc] : latches)
     if (failed(define(current, loc)))
