@@ -702,8 +702,6 @@ ondo::OndoModuleOp AIGERParser::createModule() {
   return hwModule;
 }
 
-/// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
-/// for an odd literal, or null when the variable is undefined.
 Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
                                      unsigned flags) {
   DenseBoolArrayAttr &attr = inputs.size() == 1 ? notFlags : gateFlags[flags];
@@ -715,6 +713,8 @@ Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
   return mavo::aig::AndInverterOp::create(builder, loc, i1, inputs, attr);
 }
 
+/// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
+/// for an odd literal, or null when the variable is undefined.
 Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
                                    Location loc) {
   if (literal == 1 || literal == 0)
@@ -756,12 +756,13 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 
   for (auto &[lhs, rhs0, rhs1, loc] : andGates) {
     Location gateLoc = makeLocation(loc);
-    Value lhsValue = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
-    Value rhsValue = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);
-    if (!lhsValue || !rhsValue)
+    // Negated operands are expressed by the gate's flags.
+    Value operand0 = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
+    Value operand1 = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);
+    if (!operand0 || !operand1)
       return mlir::emitError(gateLoc,
                              "failed to get operand values for AND gate");
-    Value gate = createAndInverter(gateLoc, {lhsValue, rhsValue},
+    Value gate = createAndInverter(gateLoc, {operand0, operand1},
                                    (rhs0 & 1) | (rhs1 & 1) << 1);
     backedges[lhs].setValue(gate);
   }
