@@ -52,26 +52,19 @@ void setItemCounters(benchmark::State &state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void placeholderGetReadSet(benchmark::State &state) {
+/// A placeholder's life in the importer: made, read by a use before its
+/// definition exists (or not at all), then set.
+template <bool read>
+void placeholder(benchmark::State &state) {
   Fixture f;
   for (auto _ : state) {
     varn::BackedgeBuilder placeholders(f.builder, f.loc);
     for (int i = 0; i < batch; ++i) {
       varn::Backedge edge = placeholders.get(f.i1);
-      Value read = edge;
-      benchmark::DoNotOptimize(read);
-      edge.setValue(f.target);
-    }
-  }
-  setItemCounters(state);
-}
-
-void placeholderGetSet(benchmark::State &state) {
-  Fixture f;
-  for (auto _ : state) {
-    varn::BackedgeBuilder placeholders(f.builder, f.loc);
-    for (int i = 0; i < batch; ++i) {
-      varn::Backedge edge = placeholders.get(f.i1);
+      if (read) {
+        Value value = edge;
+        benchmark::DoNotOptimize(value);
+      }
       edge.setValue(f.target);
       benchmark::DoNotOptimize(edge);
     }
@@ -107,8 +100,8 @@ void bareConstantOp(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(placeholderGetReadSet);
-BENCHMARK(placeholderGetSet);
+BENCHMARK(placeholder<true>)->Name("placeholderGetReadSet");
+BENCHMARK(placeholder<false>)->Name("placeholderGetSet");
 BENCHMARK(bareUnresolvedOp);
 BENCHMARK(bareConstantOp);
 BENCHMARK_MAIN();

@@ -743,12 +743,15 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   for (auto [index, literal] : llvm::enumerate(inputs))
     backedges[literal].setValue(body->getArgument(index));
 
+  // Registers and their next states are built at the same locations.
+  SmallVector<Location> latchLocs;
+  latchLocs.reserve(latches.size());
   Value clock = numLatches ? body->getArgument(numInputs) : Value();
   for (auto [index, latch] : llvm::enumerate(latches)) {
     auto &[current, next, loc] = latch;
     Value input = placeholders.get(i1);
-    auto reg =
-        rilt::CompRegOp::create(builder, makeLocation(loc), input, clock);
+    Location latchLoc = latchLocs.emplace_back(makeLocation(loc));
+    auto reg = rilt::CompRegOp::create(builder, latchLoc, input, clock);
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
     backedges[current].setValue(reg.getResult());
@@ -767,8 +770,8 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     backedges[lhs].setValue(gate);
   }
 
-  for (auto &[current, next, loc] : latches) {
-    Location latchLoc = makeLocation(loc);
+  for (auto [latch, latchLoc] : llvm::zip(latches, latchLocs)) {
+    auto &[current, next, loc] = latch;
     Value nextValue = getLiteralValue(next, backedges, latchLoc);
     if (!nextValue)
       return mlir::emitError(latchLoc, "undefined literal in latch next state");

@@ -49,6 +49,14 @@ protected:
     builder.setInsertionPointToStart(body);
   }
 
+  /// The placeholders left nothing behind: no `ondo.unresolved`, a module
+  /// that verifies, and no diagnostic.
+  void expectAllResolved() {
+    EXPECT_EQ(countUnresolved(), 0u);
+    EXPECT_TRUE(succeeded(verify(*top)));
+    EXPECT_TRUE(messages.empty());
+  }
+
   Value a() { return body->getArgument(0); }
   Value b() { return body->getArgument(1); }
   Value clock() { return body->getArgument(2); }
@@ -112,9 +120,7 @@ TEST_F(BackedgeTest, ForwardReferencesUseTheValueSetLater) {
     EXPECT_EQ(Value(copy), def.getResult());
     setOutput(inverter.getResult());
   }
-  EXPECT_EQ(countUnresolved(), 0u);
-  EXPECT_TRUE(succeeded(verify(*top)));
-  EXPECT_TRUE(messages.empty());
+  expectAllResolved();
 }
 
 TEST_F(BackedgeTest, FeedbackThroughARegister) {
@@ -168,9 +174,7 @@ TEST_F(BackedgeTest, UnusedPlaceholdersLeaveNothingBehind) {
     setOutput(reg.getResult());
   }
   EXPECT_EQ(countOps(), before + 2);
-  EXPECT_EQ(countUnresolved(), 0u);
-  EXPECT_TRUE(succeeded(verify(*top)));
-  EXPECT_TRUE(messages.empty());
+  expectAllResolved();
 }
 
 TEST_F(BackedgeTest, StillUsedPlaceholdersBecomeUnresolvedOps) {
@@ -229,9 +233,7 @@ TEST_F(BackedgeTest, SecondSetValueRebindsTheHandle) {
     EXPECT_EQ(Value(edge), b());
     setOutput(late.getResult());
   }
-  EXPECT_EQ(countUnresolved(), 0u);
-  EXPECT_TRUE(succeeded(verify(*top)));
-  EXPECT_TRUE(messages.empty());
+  expectAllResolved();
 }
 
 TEST_F(BackedgeTest, SettingAPlaceholderToItselfEnds) {
