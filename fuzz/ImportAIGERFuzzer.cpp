@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
-#include "dialects/Ondo.h"
+#include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"

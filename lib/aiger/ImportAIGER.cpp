@@ -11,7 +11,7 @@
 #include "aiger/LineColumnTable.h"
 
 #include "dialects/Backedge.h"
-#include "dialects/Dialects.h"
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"

@@ -1,7 +1,7 @@
 //===- Backedge.cpp - Placeholders for values defined later ---------------===//
 
 #include "dialects/Backedge.h"
-#include "dialects/Ondo.h"
+#include "varn/Dialect/Ondo.h"
 
 using namespace mlir;
 using namespace varn;

@@ -1,17 +1,17 @@
 //===- Mavo.cpp - Gate dialect --------------------------------------------===//
 
-#include "dialects/Mavo.h"
+#include "varn/Dialect/Mavo.h"
 
 using namespace mlir;
 using namespace mavo;
 using namespace mavo::aig;
 
-#include "dialects/MavoDialect.cpp.inc"
+#include "varn/Dialect/MavoDialect.cpp.inc"
 
 void MavoDialect::initialize() {
   addOperations<
 #define GET_OP_LIST
-#include "dialects/Mavo.cpp.inc"
+#include "varn/Dialect/Mavo.cpp.inc"
       >();
 }
 
@@ -66,4 +66,4 @@ LogicalResult AndInverterOp::verify() {
 }
 
 #define GET_OP_CLASSES
-#include "dialects/Mavo.cpp.inc"
+#include "varn/Dialect/Mavo.cpp.inc"

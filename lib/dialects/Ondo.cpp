@@ -1,18 +1,18 @@
 //===- Ondo.cpp - Module dialect ------------------------------------------===//
 
-#include "dialects/Ondo.h"
+#include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
 using namespace mlir;
 using namespace ondo;
 
-#include "dialects/OndoDialect.cpp.inc"
+#include "varn/Dialect/OndoDialect.cpp.inc"
 
 void OndoDialect::initialize() {
   addOperations<
 #define GET_OP_LIST
-#include "dialects/Ondo.cpp.inc"
+#include "varn/Dialect/Ondo.cpp.inc"
       >();
 }
 
@@ -212,4 +212,4 @@ LogicalResult ConstantOp::verify() {
 OpFoldResult ConstantOp::fold(FoldAdaptor) { return getValue(); }
 
 #define GET_OP_CLASSES
-#include "dialects/Ondo.cpp.inc"
+#include "varn/Dialect/Ondo.cpp.inc"

@@ -1,18 +1,18 @@
 //===- Pesk.cpp - Assertion dialect ---------------------------------------===//
 
-#include "dialects/Pesk.h"
+#include "varn/Dialect/Pesk.h"
 
 using namespace mlir;
 using namespace pesk;
 
-#include "dialects/PeskDialect.cpp.inc"
+#include "varn/Dialect/PeskDialect.cpp.inc"
 
 void PeskDialect::initialize() {
   addOperations<
 #define GET_OP_LIST
-#include "dialects/Pesk.cpp.inc"
+#include "varn/Dialect/Pesk.cpp.inc"
       >();
 }
 
 #define GET_OP_CLASSES
-#include "dialects/Pesk.cpp.inc"
+#include "varn/Dialect/Pesk.cpp.inc"

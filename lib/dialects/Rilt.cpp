@@ -1,6 +1,6 @@
 //===- Rilt.cpp - Register dialect ----------------------------------------===//
 
-#include "dialects/Rilt.h"
+#include "varn/Dialect/Rilt.h"
 
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -8,19 +8,19 @@
 using namespace mlir;
 using namespace rilt;
 
-#include "dialects/RiltDialect.cpp.inc"
+#include "varn/Dialect/RiltDialect.cpp.inc"
 
 #define GET_TYPEDEF_CLASSES
-#include "dialects/RiltTypes.cpp.inc"
+#include "varn/Dialect/RiltTypes.cpp.inc"
 
 void RiltDialect::initialize() {
   addTypes<
 #define GET_TYPEDEF_LIST
-#include "dialects/RiltTypes.cpp.inc"
+#include "varn/Dialect/RiltTypes.cpp.inc"
       >();
   addOperations<
 #define GET_OP_LIST
-#include "dialects/Rilt.cpp.inc"
+#include "varn/Dialect/Rilt.cpp.inc"
       >();
 }
 
@@ -30,4 +30,4 @@ void CompRegOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
 }
 
 #define GET_OP_CLASSES
-#include "dialects/Rilt.cpp.inc"
+#include "varn/Dialect/Rilt.cpp.inc"

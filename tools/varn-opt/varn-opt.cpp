@@ -1,9 +1,8 @@
 //===- varn-opt.cpp - Parse, verify and print hardware IR -----------------===//
 
-#include "dialects/Dialects.h"
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/DialectRegistry.h"
-#include "mlir/InitAllPasses.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
 

@@ -1,7 +1,7 @@
 //===- BackedgeTest.cpp - Placeholders for values defined later -----------===//
 
 #include "dialects/Backedge.h"
-#include "dialects/Dialects.h"
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"

@@ -1,6 +1,6 @@
 //===- OndoModuleTest.cpp - Building hardware modules ---------------------===//
 
-#include "dialects/Dialects.h"
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"

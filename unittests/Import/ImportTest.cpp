@@ -1,10 +1,10 @@
 //===- ImportTest.cpp - The import entry point and its caller's module ----===//
 
 #include "aiger/ImportAIGER.h"
-#include "dialects/Mavo.h"
-#include "dialects/Ondo.h"
-#include "dialects/Pesk.h"
-#include "dialects/Rilt.h"
+#include "varn/Dialect/Mavo.h"
+#include "varn/Dialect/Ondo.h"
+#include "varn/Dialect/Pesk.h"
+#include "varn/Dialect/Rilt.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"

@@ -7,8 +7,8 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
-#include "dialects/Mavo.h"
-#include "dialects/Ondo.h"
+#include "varn/Dialect/Mavo.h"
+#include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"

@@ -1,7 +1,7 @@
 //===- Pesk.h - Assertion dialect -------------------------------*- C++ -*-===//
 
-#ifndef VARN_DIALECTS_PESK_H
-#define VARN_DIALECTS_PESK_H
+#ifndef VARN_DIALECT_PESK_H
+#define VARN_DIALECT_PESK_H
 
 #include "mlir/Bytecode/BytecodeOpInterface.h"
 #include "mlir/IR/Builders.h"
@@ -10,9 +10,9 @@
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
 
-#include "dialects/PeskDialect.h.inc"
+#include "varn/Dialect/PeskDialect.h.inc"
 
 #define GET_OP_CLASSES
-#include "dialects/Pesk.h.inc"
+#include "varn/Dialect/Pesk.h.inc"
 
-#endif // VARN_DIALECTS_PESK_H
+#endif // VARN_DIALECT_PESK_H

@@ -1,7 +1,7 @@
 //===- Rilt.h - Register dialect --------------------------------*- C++ -*-===//
 
-#ifndef VARN_DIALECTS_RILT_H
-#define VARN_DIALECTS_RILT_H
+#ifndef VARN_DIALECT_RILT_H
+#define VARN_DIALECT_RILT_H
 
 #include "mlir/Bytecode/BytecodeOpInterface.h"
 #include "mlir/IR/Builders.h"
@@ -10,12 +10,12 @@
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
 
-#include "dialects/RiltDialect.h.inc"
+#include "varn/Dialect/RiltDialect.h.inc"
 
 #define GET_TYPEDEF_CLASSES
-#include "dialects/RiltTypes.h.inc"
+#include "varn/Dialect/RiltTypes.h.inc"
 
 #define GET_OP_CLASSES
-#include "dialects/Rilt.h.inc"
+#include "varn/Dialect/Rilt.h.inc"
 
-#endif // VARN_DIALECTS_RILT_H
+#endif // VARN_DIALECT_RILT_H

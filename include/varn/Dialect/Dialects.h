@@ -1,12 +1,12 @@
 //===- Dialects.h - All hardware dialects -----------------------*- C++ -*-===//
 
-#ifndef VARN_DIALECTS_DIALECTS_H
-#define VARN_DIALECTS_DIALECTS_H
+#ifndef VARN_DIALECT_DIALECTS_H
+#define VARN_DIALECT_DIALECTS_H
 
-#include "dialects/Mavo.h"
-#include "dialects/Ondo.h"
-#include "dialects/Pesk.h"
-#include "dialects/Rilt.h"
+#include "varn/Dialect/Mavo.h"
+#include "varn/Dialect/Ondo.h"
+#include "varn/Dialect/Pesk.h"
+#include "varn/Dialect/Rilt.h"
 
 #include "mlir/IR/DialectRegistry.h"
 
@@ -18,4 +18,4 @@ inline void registerHardwareDialects(mlir::DialectRegistry &registry) {
 }
 } // namespace varn
 
-#endif // VARN_DIALECTS_DIALECTS_H
+#endif // VARN_DIALECT_DIALECTS_H

@@ -1,7 +1,7 @@
 //===- Mavo.h - Gate dialect ------------------------------------*- C++ -*-===//
 
-#ifndef VARN_DIALECTS_MAVO_H
-#define VARN_DIALECTS_MAVO_H
+#ifndef VARN_DIALECT_MAVO_H
+#define VARN_DIALECT_MAVO_H
 
 #include "mlir/Bytecode/BytecodeOpInterface.h"
 #include "mlir/IR/Builders.h"
@@ -11,9 +11,9 @@
 #include "mlir/IR/OpImplementation.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
 
-#include "dialects/MavoDialect.h.inc"
+#include "varn/Dialect/MavoDialect.h.inc"
 
 #define GET_OP_CLASSES
-#include "dialects/Mavo.h.inc"
+#include "varn/Dialect/Mavo.h.inc"
 
-#endif // VARN_DIALECTS_MAVO_H
+#endif // VARN_DIALECT_MAVO_H

@@ -27,7 +27,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
-#include "dialects/Dialects.h"
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"

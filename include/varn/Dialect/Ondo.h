@@ -1,7 +1,7 @@
 //===- Ondo.h - Module dialect ----------------------------------*- C++ -*-===//
 
-#ifndef VARN_DIALECTS_ONDO_H
-#define VARN_DIALECTS_ONDO_H
+#ifndef VARN_DIALECT_ONDO_H
+#define VARN_DIALECT_ONDO_H
 
 #include "mlir/Bytecode/BytecodeOpInterface.h"
 #include "mlir/IR/Builders.h"
@@ -36,9 +36,9 @@ struct PortInfo {
 
 } // namespace ondo
 
-#include "dialects/OndoDialect.h.inc"
+#include "varn/Dialect/OndoDialect.h.inc"
 
 #define GET_OP_CLASSES
-#include "dialects/Ondo.h.inc"
+#include "varn/Dialect/Ondo.h.inc"
 
-#endif // VARN_DIALECTS_ONDO_H
+#endif // VARN_DIALECT_ONDO_H
