@@ -9,6 +9,7 @@
 
 #include "aiger/ImportAIGER.h"
 #include "aiger/LineColumnTable.h"
+#include "aiger/TranslateOptions.h"
 
 #include "dialects/Backedge.h"
 #include "varn/Dialect/Dialects.h"
@@ -885,6 +886,10 @@ LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
 }
 
 void varn::aiger::registerImportAIGERTranslation() {
+  static llvm::cl::opt<std::string> topName(
+      "aiger-top-name", llvm::cl::desc("Name of the imported hardware module"),
+      llvm::cl::value_desc("name"), llvm::cl::init("aiger_top"),
+      llvm::cl::cat(getAIGERTranslationCategory()));
   static TranslateToMLIRRegistration fromAIGER(
       "import-aiger", "import AIGER file",
       std::function<OwningOpRef<Operation *>(llvm::SourceMgr &,
@@ -894,6 +899,7 @@ void varn::aiger::registerImportAIGERTranslation() {
             OwningOpRef<ModuleOp> module(
                 ModuleOp::create(UnknownLoc::get(context)));
             ImportAIGEROptions options;
+            options.topName = topName;
             TimingScope ts;
             if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
               return {};
