@@ -38,8 +38,10 @@ struct ImportAIGEROptions {
 /// Loads the dialects the module uses into `context`. Every problem in the
 /// file is reported as an error located in the main buffer, through the
 /// context's diagnostic handler, and makes the import fail. A failure while
-/// reading leaves `module` unchanged; a failure while building leaves the
-/// partly built hardware module in `module`, for the caller to keep or erase.
+/// reading, and a literal defined twice, leave `module` unchanged. A failure
+/// while building leaves the partly built hardware module in `module`, for
+/// the caller to keep or erase: it prints, but need not verify (outputs not
+/// reached yet are left unconnected).
 /// `ts` is accepted for the translation interface and records nothing; a
 /// null `options` means the defaults.
 llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,

@@ -221,10 +221,17 @@ private:
     table.reserve(std::min<uint64_t>(count, lexer.getRemainingBytes() / 2));
   }
 
+  /// Whether the three literals of an AND gate name variables up to M.
+  bool areInRange(unsigned lhs, unsigned rhs0, unsigned rhs1) const {
+    return std::max({lhs, rhs0, rhs1}) / 2 <= maxVarIndex;
+  }
+
   // Reading stages, in file order.
   LogicalResult parseHeader();
   LogicalResult parseInputs();
   LogicalResult parseLatches();
+  LogicalResult parseAsciiLatches();
+  LogicalResult parseBinaryLatches();
   LogicalResult parseOutputs();
   LogicalResult parseLiteralSection(unsigned count, LiteralEntries &entries,
                                     StringRef sectionName);
@@ -248,9 +255,10 @@ private:
   StringAttr getSymbolName(SymbolKind kind, unsigned index) const {
     return symbolTable.lookup({kind, index});
   }
-  /// A new and-inverter gate. Its inversion flags take one of five values,
-  /// made once per import.
-  Value createAndInverter(Location loc, ValueRange inputs, unsigned flags);
+  /// A new and-inverter gate over one or two inputs, each inverted where
+  /// `inverted` says so.
+  Value createAndInverter(Location loc, ValueRange inputs,
+                          ArrayRef<bool> inverted);
 
   AIGERLexer lexer;
   MLIRContext *context;
@@ -258,8 +266,10 @@ private:
   const ImportAIGEROptions &options;
   OpBuilder builder;
   Type i1;
-  /// Inversion flags of gates: [flags & 1, flags & 2], and [true] for a NOT.
-  DenseBoolArrayAttr gateFlags[4], notFlags;
+  /// The inversion flags of gates, made once per import:
+  /// `inversionFlags[n - 1][bits]` for n inputs, input k inverted when bit k
+  /// of `bits` is set.
+  DenseBoolArrayAttr inversionFlags[2][4];
 
   unsigned maxVarIndex = 0;
   unsigned numInputs = 0;
@@ -273,7 +283,8 @@ private:
   bool isBinary = false;
 
   llvm::DenseMap<std::pair<SymbolKind, unsigned>, StringAttr> symbolTable;
-  SmallVector<unsigned> inputs;
+  /// Inputs with the location of their line; binary inputs have none.
+  SmallVector<std::pair<unsigned, SMLoc>> inputs;
   SmallVector<std::tuple<unsigned, unsigned, SMLoc>> latches;
   SmallVector<std::pair<unsigned, SMLoc>> outputs;
   SmallVector<std::tuple<unsigned, unsigned, unsigned, SMLoc>> andGates;
@@ -282,10 +293,8 @@ private:
   SmallVector<std::pair<unsigned, SMLoc>> fairness;
   SmallVector<SmallVector<std::pair<unsigned, SMLoc>, 3>> justice;
 
-  /// Where the header gives I, and where each ASCII input is defined: the
-  /// locations of errors about them.
+  /// Where the header gives I: the location of errors about it.
   SMLoc numInputsLoc;
-  SmallVector<SMLoc> inputLocs;
 };
 
 } // namespace
@@ -345,11 +354,10 @@ LogicalResult AIGERParser::parseNumberLine(unsigned &result, SMLoc &loc,
 /// header ::= (any token but an identifier)* (`aag` | `aig`)
 ///            M I L O A (B (C (J F?)?)?)? newline
 LogicalResult AIGERParser::parseHeader() {
-  while (!lexer.peekToken().is(TokenKind::Identifier) &&
-         !lexer.peekToken().is(TokenKind::EndOfFile))
-    lexer.nextToken();
-
   Token format = lexer.nextToken();
+  while (!format.is(TokenKind::Identifier) && !format.is(TokenKind::EndOfFile))
+    format = lexer.nextToken();
+
   if (format.is(TokenKind::Identifier) && format.spelling == "aag")
     isBinary = false;
   else if (format.is(TokenKind::Identifier) && format.spelling == "aig")
@@ -398,58 +406,67 @@ LogicalResult AIGERParser::parseInputs() {
              << maxBinaryInputs;
     inputs.reserve(numInputs);
     for (unsigned i = 0; i < numInputs; ++i)
-      inputs.push_back(2 * (i + 1));
+      inputs.emplace_back(2 * (i + 1), SMLoc());
     return success();
   }
 
   reserveFor(inputs, numInputs);
-  reserveFor(inputLocs, numInputs);
   for (unsigned i = 0; i < numInputs; ++i) {
     unsigned literal;
     SMLoc loc;
     if (failed(parseNumberLine(literal, loc, "failed to parse input literal")))
       return failure();
-    inputs.push_back(literal);
-    inputLocs.push_back(loc);
+    inputs.emplace_back(literal, loc);
   }
   return success();
 }
 
-/// latch ::= literal literal optional-number newline   (ASCII)
-///         | literal optional-number newline           (binary)
 LogicalResult AIGERParser::parseLatches() {
   reserveFor(latches, numLatches);
+  return isBinary ? parseBinaryLatches() : parseAsciiLatches();
+}
+
+/// latch ::= literal literal optional-number newline
+LogicalResult AIGERParser::parseAsciiLatches() {
   for (unsigned i = 0; i < numLatches; ++i) {
-    unsigned current = 0, next, init;
+    unsigned current, next, init;
     SMLoc loc;
-    if (!isBinary && failed(parseNumber(current, &loc)))
+    if (failed(parseNumber(current, &loc)) ||
+        failed(parseNumber(next, nullptr)))
       return emitError(loc, "failed to parse latch definition");
-    if (failed(parseNumber(next, isBinary ? &loc : nullptr))) {
-      if (isBinary)
-        return emitError(loc, "failed to parse latch next state literal");
-      return emitError(loc, "failed to parse latch definition");
-    }
     if (failed(parseOptionalNumber(init, nullptr)))
       return emitError(lexer.getPosition(),
                        "failed to parse latch initial value");
-
-    if (isBinary) {
-      uint64_t variable = uint64_t(numInputs) + i + 1;
-      if (variable > maxVariableIndex)
-        return emitError(loc, "latch variable index ")
-               << variable << " does not fit in a 32-bit literal";
-      latches.emplace_back(2 * variable, next, loc);
-      // The primitive's "expected newline" is the only message here.
-      if (failed(parseNewLine()))
-        return failure();
-      continue;
-    }
-
     if (failed(parseNewLine()))
       return emitError(loc, "failed to parse latch definition");
     if (current == 0 || (current & 1))
       return emitError(loc, "invalid latch current state literal");
     latches.emplace_back(current, next, loc);
+  }
+  return success();
+}
+
+/// binary-latch ::= literal optional-number newline
+/// with current state 2 * (I + i + 1) for latch i.
+LogicalResult AIGERParser::parseBinaryLatches() {
+  for (unsigned i = 0; i < numLatches; ++i) {
+    unsigned next, init;
+    SMLoc loc;
+    if (failed(parseNumber(next, &loc)))
+      return emitError(loc, "failed to parse latch next state literal");
+    if (failed(parseOptionalNumber(init, nullptr)))
+      return emitError(lexer.getPosition(),
+                       "failed to parse latch initial value");
+    // Needs over 2^31 latch lines of two bytes or more: no file below 4 GB
+    // gets here.
+    uint64_t variable = uint64_t(numInputs) + i + 1;
+    if (variable > maxVariableIndex)
+      return emitError(loc, "latch variable index ")
+             << variable << " does not fit in a 32-bit literal";
+    latches.emplace_back(2 * variable, next, loc);
+    // The primitive's "expected newline" is the only message here.
+    if (failed(parseNewLine()))
+      return failure();
   }
   return success();
 }
@@ -540,8 +557,7 @@ LogicalResult AIGERParser::parseAsciiAndGates() {
       return emitError(loc, "failed to parse AND gate definition");
     if (lhs == 0 || (lhs & 1))
       return emitError(loc, "invalid AND gate LHS literal");
-    if (lhs / 2 > maxVarIndex || rhs0 / 2 > maxVarIndex ||
-        rhs1 / 2 > maxVarIndex)
+    if (!areInRange(lhs, rhs0, rhs1))
       return emitError(loc, "AND gate literal exceeds maximum variable index");
     andGates.emplace_back(lhs, rhs0, rhs1, loc);
   }
@@ -576,6 +592,8 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
   uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
   for (unsigned j = 0; j < numAnds; ++j) {
     SMLoc start = lexer.getPosition();
+    // Needs over 2^31 gates or latches of two bytes or more (binary inputs
+    // are capped far below): no file below 4 GB gets here.
     if (firstVariable + j > maxVariableIndex)
       return emitError(start, "AND gate variable index ")
              << firstVariable + j << " does not fit in a 32-bit literal";
@@ -586,13 +604,35 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
       return emitError(lexer.getPosition(),
                        "invalid binary AND gate: delta causes underflow");
     uint32_t rhs0 = lhs - delta0, rhs1 = rhs0 - delta1;
-    if (lhs / 2 > maxVarIndex || rhs0 / 2 > maxVarIndex ||
-        rhs1 / 2 > maxVarIndex)
+    if (!areInRange(lhs, rhs0, rhs1))
       return emitError(lexer.getPosition(),
                        "binary AND gate literal exceeds maximum variable index");
     andGates.emplace_back(lhs, rhs0, rhs1, start);
   }
   return success();
+}
+
+/// symbol-kind ::= `i` | `l` | `o` | `b` | `c` | `j` | `f`
+static std::optional<AIGERParser::SymbolKind> getSymbolKind(char letter) {
+  using SymbolKind = AIGERParser::SymbolKind;
+  switch (letter) {
+  case 'i':
+    return SymbolKind::Input;
+  case 'l':
+    return SymbolKind::Latch;
+  case 'o':
+    return SymbolKind::Output;
+  case 'b':
+    return SymbolKind::Bad;
+  case 'c':
+    return SymbolKind::Constraint;
+  case 'j':
+    return SymbolKind::Justice;
+  case 'f':
+    return SymbolKind::Fairness;
+  default:
+    return std::nullopt;
+  }
 }
 
 /// symbol-table ::= (symbol newline)* ; ends at the end, at a line that
@@ -608,18 +648,9 @@ LogicalResult AIGERParser::parseSymbolTable() {
     if (token.spelling == "c")
       return success();
 
-    SymbolKind kind;
-    switch (token.spelling.front()) {
-    case 'i': kind = SymbolKind::Input; break;
-    case 'l': kind = SymbolKind::Latch; break;
-    case 'o': kind = SymbolKind::Output; break;
-    case 'b': kind = SymbolKind::Bad; break;
-    case 'c': kind = SymbolKind::Constraint; break;
-    case 'j': kind = SymbolKind::Justice; break;
-    case 'f': kind = SymbolKind::Fairness; break;
-    default:
+    std::optional<SymbolKind> kind = getSymbolKind(token.spelling.front());
+    if (!kind)
       return success();
-    }
     StringRef digits = token.spelling.drop_front();
     unsigned long long position;
     if (digits.empty() || llvm::getAsUnsignedInteger(digits, 10, position) ||
@@ -630,7 +661,7 @@ LogicalResult AIGERParser::parseSymbolTable() {
     const char *nameStart = lexer.curPtr, *end = lexer.buffer.end();
     while (lexer.curPtr != end && *lexer.curPtr >= '!' && *lexer.curPtr <= '~')
       ++lexer.curPtr;
-    symbolTable[{kind, unsigned(position)}] = StringAttr::get(
+    symbolTable[{*kind, unsigned(position)}] = StringAttr::get(
         context, StringRef(nameStart, lexer.curPtr - nameStart));
     if (failed(parseNewLine()))
       return failure();
@@ -639,10 +670,7 @@ LogicalResult AIGERParser::parseSymbolTable() {
 }
 
 /// comments ::= (`c` any*)?   (never read)
-LogicalResult AIGERParser::parseComments() {
-  lexer.peekToken();
-  return success();
-}
+LogicalResult AIGERParser::parseComments() { return success(); }
 
 //===----------------------------------------------------------------------===//
 // Construction
@@ -653,16 +681,20 @@ LogicalResult AIGERParser::parseComments() {
 /// before anything is created.
 LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
   backedges.reserve(inputs.size() + latches.size() + andGates.size());
-  // The literals a binary file implies are distinct, and its inputs have no
-  // location of their own.
   auto define = [&](unsigned literal, SMLoc loc) -> LogicalResult {
-    if (backedges.try_emplace(literal).second || isBinary)
+    if (backedges.try_emplace(literal).second)
       return success();
     return emitError(loc, "literal ") << literal << " is defined twice";
   };
-  for (auto [index, literal] : llvm::enumerate(inputs))
-    if (failed(define(literal, isBinary ? SMLoc() : inputLocs[index])))
-      return failure();
+  // The literals a binary file implies are distinct, and its inputs have no
+  // location of their own.
+  if (isBinary)
+    for (auto &[literal, loc] : inputs)
+      backedges.try_emplace(literal);
+  else
+    for (auto &[literal, loc] : inputs)
+      if (failed(define(literal, loc)))
+        return failure();
   for (auto &[current, next, loc] : latches)
     if (failed(define(current, loc)))
       return failure();
@@ -704,13 +736,15 @@ ondo::OndoModuleOp AIGERParser::createModule() {
 }
 
 Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
-                                     unsigned flags) {
-  DenseBoolArrayAttr &attr = inputs.size() == 1 ? notFlags : gateFlags[flags];
-  if (!attr) {
-    bool inverted[] = {bool(flags & 1), bool(flags & 2)};
-    attr = builder.getDenseBoolArrayAttr(
-        ArrayRef<bool>(inverted).take_front(inputs.size()));
-  }
+                                     ArrayRef<bool> inverted) {
+  assert(inputs.size() == inverted.size() && inverted.size() <= 2 &&
+         "a gate has one or two inputs, each with a flag");
+  unsigned bits = 0;
+  for (auto [index, flag] : llvm::enumerate(inverted))
+    bits |= unsigned(flag) << index;
+  DenseBoolArrayAttr &attr = inversionFlags[inverted.size() - 1][bits];
+  if (!attr)
+    attr = builder.getDenseBoolArrayAttr(inverted);
   return mavo::aig::AndInverterOp::create(builder, loc, i1, inputs, attr);
 }
 
@@ -729,7 +763,7 @@ Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
   Value value = it->second;
   if (!(literal & 1) || !value)
     return value;
-  return createAndInverter(loc, value, /*flags=*/1);
+  return createAndInverter(loc, value, /*inverted=*/true);
 }
 
 LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
@@ -741,21 +775,21 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   for (auto &entry : backedges)
     entry.second = placeholders.get(i1);
 
-  for (auto [index, literal] : llvm::enumerate(inputs))
-    backedges[literal].setValue(body->getArgument(index));
+  for (auto [index, input] : llvm::enumerate(inputs))
+    backedges[input.first].setValue(body->getArgument(index));
 
-  // Registers and their next states are built at the same locations.
-  SmallVector<Location> latchLocs;
-  latchLocs.reserve(latches.size());
+  // Their next states are connected once every gate exists.
+  SmallVector<rilt::CompRegOp> registers;
+  registers.reserve(latches.size());
   Value clock = numLatches ? body->getArgument(numInputs) : Value();
   for (auto [index, latch] : llvm::enumerate(latches)) {
     auto &[current, next, loc] = latch;
     Value input = placeholders.get(i1);
-    Location latchLoc = latchLocs.emplace_back(makeLocation(loc));
-    auto reg = rilt::CompRegOp::create(builder, latchLoc, input, clock);
+    auto reg = rilt::CompRegOp::create(builder, makeLocation(loc), input, clock);
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
     backedges[current].setValue(reg.getResult());
+    registers.push_back(reg);
   }
 
   for (auto &[lhs, rhs0, rhs1, loc] : andGates) {
@@ -767,19 +801,16 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
       return mlir::emitError(gateLoc,
                              "failed to get operand values for AND gate");
     Value gate = createAndInverter(gateLoc, {operand0, operand1},
-                                   (rhs0 & 1) | (rhs1 & 1) << 1);
+                                   {bool(rhs0 & 1), bool(rhs1 & 1)});
     backedges[lhs].setValue(gate);
   }
 
-  for (auto [latch, latchLoc] : llvm::zip(latches, latchLocs)) {
-    auto &[current, next, loc] = latch;
-    Value nextValue = getLiteralValue(next, backedges, latchLoc);
+  // Next states at the registers' own locations.
+  for (auto [latch, reg] : llvm::zip(latches, registers)) {
+    Location latchLoc = reg.getLoc();
+    Value nextValue = getLiteralValue(std::get<1>(latch), backedges, latchLoc);
     if (!nextValue)
       return mlir::emitError(latchLoc, "undefined literal in latch next state");
-    Value state = backedges.lookup(current);
-    auto reg = state ? state.getDefiningOp<rilt::CompRegOp>() : nullptr;
-    if (!reg)
-      return mlir::emitError(latchLoc, "failed to find register for latch");
     reg->setOperand(reg.getODSOperandIndexAndLength(0).first, nextValue);
   }
 
@@ -803,7 +834,7 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
     Value value = getLiteralValue(literal, backedges, badLoc);
     if (!value)
       return mlir::emitError(badLoc, "undefined literal in bad state");
-    Value negation = createAndInverter(badLoc, value, /*flags=*/1);
+    Value negation = createAndInverter(badLoc, value, /*inverted=*/true);
     pesk::AssertOp::create(builder, badLoc, negation, Value(),
                            getSymbolName(SymbolKind::Bad, index));
   }
@@ -847,37 +878,14 @@ LogicalResult AIGERParser::parse() {
 // Entry points
 //===----------------------------------------------------------------------===//
 
-// `MLIRContext::isDialectLoading` tells whether a dialect is being
-// constructed right now, as when an import runs from a dialect's
-// initialisation; loading it again then would find a half-made entry. MLIR
-// keeps the query private, and an explicit instantiation, which access
-// checking does not apply to, is the one sound way to reach it.
-namespace {
-bool isDialectLoading(MLIRContext *context, StringRef dialectNamespace);
-template <bool (MLIRContext::*query)(StringRef)>
-struct DialectLoadingQuery {
-  friend bool isDialectLoading(MLIRContext *context,
-                               StringRef dialectNamespace) {
-    return (context->*query)(dialectNamespace);
-  }
-};
-template struct DialectLoadingQuery<&MLIRContext::isDialectLoading>;
-} // namespace
-
-template <typename DialectT>
-static void loadDialect(MLIRContext *context) {
-  if (!isDialectLoading(context, DialectT::getDialectNamespace()))
-    context->getOrLoadDialect<DialectT>();
-}
-
 LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
                                        MLIRContext *context, TimingScope &ts,
                                        ModuleOp module,
                                        const ImportAIGEROptions *options) {
-  loadDialect<ondo::OndoDialect>(context);
-  loadDialect<mavo::MavoDialect>(context);
-  loadDialect<rilt::RiltDialect>(context);
-  loadDialect<pesk::PeskDialect>(context);
+  // Skips a dialect that is being loaded right now, as when an import runs
+  // from a dialect's initialisation.
+  context->loadDialect<ondo::OndoDialect, mavo::MavoDialect, rilt::RiltDialect,
+                       pesk::PeskDialect>();
 
   ImportAIGEROptions defaultOptions;
   AIGERParser parser(sourceMgr, context, module,

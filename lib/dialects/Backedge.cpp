@@ -32,7 +32,9 @@ void Backedge::setValue(Value value) {
 
 BackedgeBuilder::BackedgeBuilder(OpBuilder &builder, Location loc)
     : insertionBlock(builder.getInsertionBlock()), loc(loc) {
-  loc.getContext()->getOrLoadDialect<ondo::OndoDialect>();
+  // Skipped while ondo itself is being loaded, as an import run from a
+  // dialect's initialisation may be.
+  loc.getContext()->loadDialect<ondo::OndoDialect>();
 }
 
 BackedgeBuilder::~BackedgeBuilder() {

@@ -29,9 +29,6 @@ def AndInverterOp : Op<Mavo_Dialect, "aig.and_inv", [Pure]> {
   let results = (outs AnySignlessInteger:$result);
   let hasCustomAssemblyFormat = 1;
   let hasVerifier = 1;
-  let extraClassDeclaration = [{
-    bool isInverted(unsigned index) { return getInverted()[index]; }
-  }];
 }
 
 #endif // VARN_DIALECTS_MAVO_TD

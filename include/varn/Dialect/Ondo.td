@@ -61,7 +61,6 @@ def OndoModuleOp : Ondo_Op<"module", [
 
   let extraClassDeclaration = [{
     ::mlir::Block *getBodyBlock() { return &getBody().front(); }
-    ::mlir::FunctionType getModuleType() { return getFunctionType(); }
     unsigned getNumInputPorts() { return getFunctionType().getNumInputs(); }
     unsigned getNumOutputPorts() { return getFunctionType().getNumResults(); }
     /// The port list: inputs first, then outputs, with their numbers.
@@ -98,8 +97,11 @@ def UnresolvedOp : Ondo_Op<"unresolved", []> {
   let summary = "A value whose definition was never built";
   let description = [{
     Stands for a forward reference that an incomplete construction left
-    behind, so that the partial netlist stays well formed: it can be
-    printed, verified and erased, and shows where a definition is missing.
+    behind, so that no use in the partial netlist dangles: the netlist can
+    be printed and erased, and each `ondo.unresolved` shows where a
+    definition is missing. The module around it need not verify: a
+    construction that stopped early may, for one, have left its outputs
+    unconnected.
   }];
   let results = (outs AnyType:$result);
   let assemblyFormat = "attr-dict `:` type($result)";
