@@ -29,5 +29,17 @@ void CompRegOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
     setNameFn(getData(), name.getValue());
 }
 
+/// An initial value is one bit, so only a one-bit register can hold one.
+LogicalResult CompRegOp::verify() {
+  if (!getInitialAttr())
+    return success();
+  Type type = getData().getType();
+  if (!type.isInteger(1))
+    return emitOpError("initial value of type 'i1' does not match register "
+                       "type ")
+           << type;
+  return success();
+}
+
 #define GET_OP_CLASSES
 #include "varn/Dialect/Rilt.cpp.inc"

@@ -8,6 +8,7 @@
 // RUN: diff %t.first %t.second
 // RUN: varn-opt -mlir-print-op-generic %s > %t.generic
 // RUN: FileCheck %s --check-prefix=GENERIC < %t.generic
+// RUN: FileCheck %s --check-prefix=LIVE-GENERIC < %t.generic
 // RUN: varn-opt %t.generic > %t.from-generic
 // RUN: diff %t.first %t.from-generic
 // RUN: varn-opt --mlir-print-debuginfo %s > %t.debug.first
@@ -86,6 +87,40 @@ ondo.module @""() -> () {
 }
 // CHECK-LABEL: ondo.module @commented() -> () attributes {comment = "a note", parameters = [1 : i32]} {
 ondo.module @commented() -> () attributes {comment = "a note", parameters = [1 : i32]} {
+  ondo.output
+}
+
+// Initial values, justice properties and fairness constraints; register
+// names and labels with blanks and quotes.
+// CHECK-LABEL: ondo.module @liveness("a": i1, "b": i1, "clock": !rilt.clock) -> () {
+// CHECK-NEXT:  ^bb0(%a: i1, %b: i1, %clock: !rilt.clock):
+// CHECK-NEXT:    %[[ONE:.+]] = rilt.compreg %a, %clock name "c[0] q[0]" initial true : i1
+// CHECK-NEXT:    %[[ZERO:.+]] = rilt.compreg %[[ONE]], %clock initial false : i1
+// CHECK-NEXT:    %[[FREE:.+]] = rilt.compreg %[[ZERO]], %clock name "free" : i1
+// CHECK-NEXT:    pesk.justice %[[ONE]]{{$}}
+// CHECK-NEXT:    pesk.justice %a, %b, %[[ZERO]] label "j 0 \22x\22"{{$}}
+// CHECK-NEXT:    pesk.justice %[[FREE]] label ""{{$}}
+// CHECK-NEXT:    pesk.fairness %b{{$}}
+// CHECK-NEXT:    pesk.fairness %[[ONE]] label {{"fair  one"$}}
+// CHECK-NEXT:    ondo.output{{$}}
+// LIVE-GENERIC-LABEL: sym_name = "liveness"
+// LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{initial = true, name = "c[0] q[0]"}> : (i1, !rilt.clock) -> i1
+// LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{initial = false}> : (i1, !rilt.clock) -> i1
+// LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{name = "free"}> : (i1, !rilt.clock) -> i1
+// LIVE-GENERIC: "pesk.justice"(%{{.+}}) : (i1) -> ()
+// LIVE-GENERIC: "pesk.justice"(%{{.+}}, %{{.+}}, %{{.+}}) <{label = "j 0 \22x\22"}> : (i1, i1, i1) -> ()
+// LIVE-GENERIC: "pesk.fairness"(%{{.+}}) : (i1) -> ()
+// LIVE-GENERIC: "pesk.fairness"(%{{.+}}) <{label = {{"fair  one"}}}> : (i1) -> ()
+ondo.module @liveness("a": i1, "b": i1, "clock": !rilt.clock) -> () {
+^bb0(%a: i1, %b: i1, %clk: !rilt.clock):
+  %one = rilt.compreg %a, %clk name "c[0] q[0]" initial true : i1
+  %zero = rilt.compreg %one, %clk initial false : i1
+  %free = rilt.compreg %zero, %clk name "free" : i1
+  pesk.justice %one
+  pesk.justice %a, %b, %zero label "j 0 \"x\""
+  pesk.justice %free label ""
+  pesk.fairness %b
+  pesk.fairness %one label "fair  one"
   ondo.output
 }
 

@@ -222,3 +222,112 @@ ondo.module @m("a": i2) -> () {
   pesk.assume %a label "c0"
   ondo.output
 }
+
+// -----
+
+// An initial value is one bit: a wider register cannot hold one, in either
+// form, and a value that is not a bit is refused while parsing.
+ondo.module @m("a": i8, "c": !rilt.clock) -> () {
+^bb0(%a: i8, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op initial value of type 'i1' does not match register type 'i8'}}
+  %0 = rilt.compreg %a, %c initial true : i8
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i2, "c": !rilt.clock) -> () {
+^bb0(%a: i2, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op initial value of type 'i1' does not match register type 'i2'}}
+  %0 = "rilt.compreg"(%a, %c) <{initial = false}> : (i2, !rilt.clock) -> i2
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{invalid properties {initial = 1 : i8} for op rilt.compreg}}
+  %0 = "rilt.compreg"(%a, %c) <{initial = 1 : i8}> : (i1, !rilt.clock) -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{integer constant out of range for attribute}}
+  %0 = rilt.compreg %a, %c initial 2 : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{custom op 'rilt.compreg' invalid kind of attribute specified}}
+  %0 = rilt.compreg %a, %c initial "1" : i1
+  ondo.output
+}
+
+// -----
+
+// A justice property needs a condition, in either form.
+ondo.module @m() -> () {
+  // expected-error@+1 {{'pesk.justice' op requires at least one condition}}
+  pesk.justice label "j0"
+  ondo.output
+}
+
+// -----
+
+ondo.module @m() -> () {
+  // expected-error@+1 {{'pesk.justice' op requires at least one condition}}
+  "pesk.justice"() : () -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "b": i2) -> () {
+^bb0(%a: i1, %b: i2):
+  // expected-error@+1 {{'pesk.justice' op operand #1 must be variadic of 1-bit signless integer, but got 'i2'}}
+  "pesk.justice"(%a, %b) : (i1, i2) -> ()
+  ondo.output
+}
+
+// -----
+
+// A fairness constraint has exactly one one-bit condition.
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{'pesk.fairness' op requires a single operand}}
+  "pesk.fairness"(%a, %a) : (i1, i1) -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m() -> () {
+  // expected-error@+1 {{'pesk.fairness' op requires a single operand}}
+  "pesk.fairness"() : () -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("b": i2) -> () {
+^bb0(%b: i2):
+  // expected-error@+1 {{'pesk.fairness' op operand #0 must be 1-bit signless integer, but got 'i2'}}
+  "pesk.fairness"(%b) : (i2) -> ()
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{expected operation name in quotes}}
+  pesk.fairness %a, %a label "f0"
+  ondo.output
+}

@@ -25,22 +25,31 @@ def CompRegOp : Op<Rilt_Dialect, "compreg", [
   ]> {
   let summary = "A register that takes its input at every clock edge";
   let description = [{
+    The result is the register's state; at every clock edge the state takes
+    the value of the input. A one-bit register may carry an initial value,
+    the state it holds before the first edge; without one its first state is
+    unknown.
+
     ```mlir
     %q = rilt.compreg %next, %clock name "q" : i1
+    %r = rilt.compreg %next, %clock name "r" initial true : i1
     ```
   }];
   let arguments = (ins AnyType:$input, ClockType:$clk,
-                       OptionalAttr<StrAttr>:$name);
+                       OptionalAttr<StrAttr>:$name,
+                       OptionalAttr<BoolAttr>:$initial);
   let results = (outs AnyType:$data);
   let assemblyFormat = [{
-    $input `,` $clk (`name` $name^)? attr-dict `:` type($data)
+    $input `,` $clk (`name` $name^)? (`initial` $initial^)? attr-dict
+    `:` type($data)
   }];
   let builders = [
     OpBuilder<(ins "::mlir::Value":$input, "::mlir::Value":$clk), [{
       build($_builder, $_state, input.getType(), input, clk,
-            ::mlir::StringAttr());
+            ::mlir::StringAttr(), ::mlir::BoolAttr());
     }]>
   ];
+  let hasVerifier = 1;
 }
 
 #endif // VARN_DIALECTS_RILT_TD
