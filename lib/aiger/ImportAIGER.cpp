@@ -473,15 +473,7 @@ LogicalResult AIGERParser::parseBinaryLatches() {
 
 /// outputs ::= (literal newline)^O
 LogicalResult AIGERParser::parseOutputs() {
-  reserveFor(outputs, numOutputs);
-  for (unsigned i = 0; i < numOutputs; ++i) {
-    unsigned literal;
-    SMLoc loc;
-    if (failed(parseNumberLine(literal, loc, "failed to parse output literal")))
-      return failure();
-    outputs.emplace_back(literal, loc);
-  }
-  return success();
+  return parseLiteralSection(numOutputs, outputs, "output");
 }
 
 /// literal-section ::= (literal newline)^count
@@ -518,17 +510,9 @@ LogicalResult AIGERParser::parseJustice() {
   }
 
   justice.resize(numJustice);
-  for (auto [property, size] : llvm::zip(justice, sizes)) {
-    reserveFor(property, size);
-    for (unsigned k = 0; k < size; ++k) {
-      unsigned literal;
-      SMLoc loc;
-      if (failed(parseNumberLine(literal, loc,
-                                 "failed to parse justice literal")))
-        return failure();
-      property.emplace_back(literal, loc);
-    }
-  }
+  for (auto [property, size] : llvm::zip(justice, sizes))
+    if (failed(parseLiteralSection(size, property, "justice")))
+      return failure();
   return success();
 }
 
@@ -613,26 +597,12 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
 }
 
 /// symbol-kind ::= `i` | `l` | `o` | `b` | `c` | `j` | `f`
+/// The letters stand in the order of `SymbolKind`'s values.
 static std::optional<AIGERParser::SymbolKind> getSymbolKind(char letter) {
-  using SymbolKind = AIGERParser::SymbolKind;
-  switch (letter) {
-  case 'i':
-    return SymbolKind::Input;
-  case 'l':
-    return SymbolKind::Latch;
-  case 'o':
-    return SymbolKind::Output;
-  case 'b':
-    return SymbolKind::Bad;
-  case 'c':
-    return SymbolKind::Constraint;
-  case 'j':
-    return SymbolKind::Justice;
-  case 'f':
-    return SymbolKind::Fairness;
-  default:
+  size_t index = StringRef("ilobcjf").find(letter);
+  if (index == StringRef::npos)
     return std::nullopt;
-  }
+  return AIGERParser::SymbolKind(index);
 }
 
 /// symbol-table ::= (symbol newline)* ; ends at the end, at a line that
