@@ -44,6 +44,17 @@ struct ImportAIGEROptions {
 /// reached yet are left unconnected).
 /// `ts` is accepted for the translation interface and records nothing; a
 /// null `options` means the defaults.
+///
+/// Threads: imports may run at the same time on several threads, each with
+/// its own `sourceMgr`, `module` and `options`, into one shared `context`,
+/// also a fresh one: the dialects are loaded by
+/// `varn::loadHardwareDialects` (varn/Dialect/Dialects.h), which serialises
+/// the loading. The shared context must have multithreading enabled (the
+/// default), and while the imports run no other thread may load dialects
+/// into it or use `module`. Diagnostics reach the context's handler from the
+/// importing threads, one at a time. Callers that load other dialects as well
+/// can call `varn::loadHardwareDialects` or register the dialects with
+/// `varn::registerHardwareDialects` up front.
 llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
                                 mlir::MLIRContext *context,
                                 mlir::TimingScope &ts, mlir::ModuleOp module,

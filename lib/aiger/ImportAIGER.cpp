@@ -852,10 +852,10 @@ LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
                                        MLIRContext *context, TimingScope &ts,
                                        ModuleOp module,
                                        const ImportAIGEROptions *options) {
-  // Skips a dialect that is being loaded right now, as when an import runs
-  // from a dialect's initialisation.
-  context->loadDialect<ondo::OndoDialect, mavo::MavoDialect, rilt::RiltDialect,
-                       pesk::PeskDialect>();
+  // Safe when several imports share a fresh context; skips a dialect that is
+  // being loaded right now, as when an import runs from a dialect's
+  // initialisation.
+  varn::loadHardwareDialects(context);
 
   ImportAIGEROptions defaultOptions;
   AIGERParser parser(sourceMgr, context, module,

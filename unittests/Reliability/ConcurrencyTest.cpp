@@ -2,7 +2,7 @@
 //
 // Eight imports run at the same time into one multithreaded context, each
 // into a module of its own, and must build exactly what a single import
-// builds, locations included.
+// builds, locations included, also when they are the context's first imports.
 //
 //===----------------------------------------------------------------------===//
 
@@ -86,14 +86,10 @@ std::string generateCircuit() {
   return text;
 }
 
-void expectConcurrentImportsMatch(llvm::StringRef input) {
-  MLIRContext context(MLIRContext::Threading::ENABLED);
-  ASSERT_TRUE(context.isMultithreadingEnabled());
-  // The reference import also loads the dialects, as any first use does.
-  std::optional<std::string> reference =
-      importAndPrint(context, input, "circuit");
-  ASSERT_TRUE(reference) << "the single import failed";
-
+/// Runs `numThreads` imports of `input` at once into `context`, each into a
+/// module of its own, and expects each module to print as `reference`.
+void expectConcurrentImportsMatch(MLIRContext &context, llvm::StringRef input,
+                                  const std::string &reference) {
   std::vector<std::optional<std::string>> results(numThreads);
   std::atomic<unsigned> waiting{numThreads};
   std::vector<std::thread> threads;
@@ -110,13 +106,40 @@ void expectConcurrentImportsMatch(llvm::StringRef input) {
 
   for (unsigned t = 0; t < numThreads; ++t) {
     ASSERT_TRUE(results[t]) << "the import on thread " << t << " failed";
-    EXPECT_TRUE(*results[t] == *reference)
+    EXPECT_TRUE(*results[t] == reference)
         << "thread " << t << " built a different module";
   }
 }
 
+void expectConcurrentImportsMatch(llvm::StringRef input) {
+  MLIRContext context(MLIRContext::Threading::ENABLED);
+  ASSERT_TRUE(context.isMultithreadingEnabled());
+  // The reference import also loads the dialects, as any first use does.
+  std::optional<std::string> reference =
+      importAndPrint(context, input, "circuit");
+  ASSERT_TRUE(reference) << "the single import failed";
+  expectConcurrentImportsMatch(context, input, *reference);
+}
+
 TEST(Concurrency, GeneratedCircuitOnEightThreads) {
   expectConcurrentImportsMatch(generateCircuit());
+}
+
+// The first imports into a fresh context load the dialects, all at once.
+TEST(Concurrency, ColdSharedContextOnEightThreads) {
+  std::string input = generateCircuit();
+  std::optional<std::string> reference;
+  {
+    MLIRContext context;
+    reference = importAndPrint(context, input, "circuit");
+  }
+  ASSERT_TRUE(reference) << "the single import failed";
+  // A new context each round: the race is in the first moments of loading.
+  for (unsigned round = 0; round < 20; ++round) {
+    MLIRContext context(MLIRContext::Threading::ENABLED);
+    ASSERT_EQ(context.getLoadedDialect("ondo"), nullptr);
+    expectConcurrentImportsMatch(context, input, *reference);
+  }
 }
 
 TEST(Concurrency, CorpusFileOnEightThreads) {
