@@ -191,7 +191,7 @@ ondo.module @m("a": i1, "c": !rilt.clock) -> () {
 ondo.module @m("a": i2) -> () {
 ^bb0(%a: i2):
   // expected-error@+1 {{'pesk.assert' op operand #0 must be 1-bit signless integer, but got 'i2'}}
-  "pesk.assert"(%a) <{operandSegmentSizes = array<i32: 1, 0>}> : (i2) -> ()
+  "pesk.assert"(%a) : (i2) -> ()
   ondo.output
 }
 
@@ -200,7 +200,7 @@ ondo.module @m("a": i2) -> () {
 ondo.module @m("a": i1, "en": i2) -> () {
 ^bb0(%a: i1, %en: i2):
   // expected-error@+1 {{'pesk.assert' op operand #1 must be 1-bit signless integer, but got 'i2'}}
-  "pesk.assert"(%a, %en) <{operandSegmentSizes = array<i32: 1, 1>}> : (i1, i2) -> ()
+  "pesk.assert"(%a, %en) : (i1, i2) -> ()
   ondo.output
 }
 
@@ -209,7 +209,7 @@ ondo.module @m("a": i1, "en": i2) -> () {
 ondo.module @m("a": i8) -> () {
 ^bb0(%a: i8):
   // expected-error@+1 {{'pesk.assume' op operand #0 must be 1-bit signless integer, but got 'i8'}}
-  "pesk.assume"(%a) <{operandSegmentSizes = array<i32: 1, 0>}> : (i8) -> ()
+  "pesk.assume"(%a) : (i8) -> ()
   ondo.output
 }
 

@@ -32,16 +32,21 @@ constexpr llvm::StringLiteral workedExample =
     "aag 3 1 1 1 1\n2\n4 6\n6\n6 2 5\n"
     "i0 en\nl0 q\no0 out\nc\n";
 
-/// Imports `text` into `module`, collecting the error messages.
+/// Imports `text` into `module`, collecting the error messages and the file
+/// names of their locations.
 struct Importer {
   MLIRContext context;
   std::vector<std::string> errors;
-  ScopedDiagnosticHandler handler{&context, [this](Diagnostic &diag) {
-                                    if (diag.getSeverity() ==
-                                        DiagnosticSeverity::Error)
-                                      errors.push_back(diag.str());
-                                    return success();
-                                  }};
+  std::vector<std::string> errorFiles;
+  ScopedDiagnosticHandler handler{
+      &context, [this](Diagnostic &diag) {
+        if (diag.getSeverity() != DiagnosticSeverity::Error)
+          return success();
+        errors.push_back(diag.str());
+        auto loc = dyn_cast<FileLineColLoc>(diag.getLocation());
+        errorFiles.push_back(loc ? loc.getFilename().str() : "not a file");
+        return success();
+      }};
 
   OwningOpRef<ModuleOp> makeModule() {
     return ModuleOp::create(UnknownLoc::get(&context));
@@ -58,10 +63,10 @@ struct Importer {
   }
 };
 
-std::string print(Operation *op) {
+std::string print(Operation *op, OpPrintingFlags flags = {}) {
   std::string text;
   llvm::raw_string_ostream os(text);
-  op->print(os);
+  op->print(os, flags);
   return text;
 }
 
@@ -131,30 +136,49 @@ TEST(Import, TwoImportsInOneContext) {
   EXPECT_NE(print(*second).find("\"input_1\": i1"), std::string::npos);
 }
 
-/// A file that fails while it is read, or because it defines a literal
-/// twice, leaves the caller's module as it was.
+/// A file that fails while it is read, at any stage, or because it defines a
+/// literal twice, leaves the caller's module as it was, locations included.
+/// Every error is located in the buffer, or in "<unknown>" when the buffer
+/// has no name.
 TEST(Import, FailureBeforeConstructionLeavesModuleUnchanged) {
   struct Case {
+    const char *stage;
     const char *text;
-    const char *error;
+    const char *firstError;
+    StringRef bufferName = "test.aag";
   };
   const Case cases[] = {
-      {"aag 1 1 0 1\n", "expected number"},
-      {"aag 2 1 0 0 1\n2\n4 2 3 9\n", "expected newline"},
-      {"aag 2 1 1 0 0\n2\n2 0\n", "literal 2 is defined twice"},
+      {"header", "aag 1 1 0 1\n", "expected number"},
+      {"latches", "aag 3 1 1 0 0\n2\n5 2\n",
+       "invalid latch current state literal"},
+      {"ASCII gates", "aag 2 1 0 0 1\n2\n4 2 3 9\n", "expected newline"},
+      // Gate 0 reads, gate 1 is cut short after its first byte.
+      {"binary gates", "aig 4 2 0 1 2\n8\n\x02\x02\x84",
+       "failed to parse binary AND gate deltas"},
+      {"symbol table", "aag 1 1 0 1 0\n2\n2\ni0 a\no0 b c\n",
+       "expected newline"},
+      {"definitions", "aag 2 1 1 0 0\n2\n2 0\n", "literal 2 is defined twice"},
+      {"unnamed buffer", "aag 1 1 0 0\r\n", "expected number", ""},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.stage);
     Importer importer;
     importer.context.loadDialect<ondo::OndoDialect>();
     OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
-        "ondo.module @kept() -> () {\n  ondo.output\n}\n", &importer.context);
+        "ondo.module @kept() -> () {\n  ondo.output\n}\n", &importer.context,
+        "caller.mlir");
     ASSERT_TRUE(module);
-    std::string before = print(*module);
-    EXPECT_TRUE(failed(importer.run(*module, c.text)));
+    OpPrintingFlags withLocations;
+    withLocations.enableDebugInfo();
+    std::string before = print(*module, withLocations);
+    EXPECT_TRUE(failed(importer.run(*module, c.text, nullptr, c.bufferName)));
     ASSERT_FALSE(importer.errors.empty());
-    EXPECT_EQ(importer.errors.front(), c.error);
-    EXPECT_EQ(print(*module), before);
+    EXPECT_EQ(importer.errors.front(), c.firstError);
+    std::string expectedFile =
+        c.bufferName.empty() ? "<unknown>" : c.bufferName.str();
+    for (const std::string &file : importer.errorFiles)
+      EXPECT_EQ(file, expectedFile);
+    EXPECT_EQ(print(*module, withLocations), before);
   }
 }
 
