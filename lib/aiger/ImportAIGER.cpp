@@ -608,7 +608,7 @@ static std::optional<AIGERParser::SymbolKind> getSymbolKind(char letter) {
 /// symbol-table ::= (symbol newline)* ; ends at the end, at a line that
 ///                  does not start with an identifier, at `c`, or at an
 ///                  identifier that does not start with a kind letter
-/// symbol ::= [ilobcjf][0-9]+ whitespace [!-~]*
+/// symbol ::= [ilobcjf][0-9]+ whitespace ([!-~] [ -~]*)?
 LogicalResult AIGERParser::parseSymbolTable() {
   while (!lexer.atEnd()) {
     Token token = lexer.peekToken();
@@ -627,12 +627,15 @@ LogicalResult AIGERParser::parseSymbolTable() {
         position > UINT32_MAX)
       return emitError(lexer.getPosition(), "failed to parse symbol position");
 
+    // A name runs to the line end and may hold blanks (a peer writes all
+    // aliases of a register on one line); blanks at its end are dropped.
     lexer.skipWhitespace();
     const char *nameStart = lexer.curPtr, *end = lexer.buffer.end();
-    while (lexer.curPtr != end && *lexer.curPtr >= '!' && *lexer.curPtr <= '~')
+    while (lexer.curPtr != end && *lexer.curPtr >= ' ' && *lexer.curPtr <= '~')
       ++lexer.curPtr;
-    symbolTable[{*kind, unsigned(position)}] = StringAttr::get(
-        context, StringRef(nameStart, lexer.curPtr - nameStart));
+    StringRef name(nameStart, lexer.curPtr - nameStart);
+    symbolTable[{*kind, unsigned(position)}] =
+        StringAttr::get(context, name.rtrim(' '));
     if (failed(parseNewLine()))
       return failure();
   }

@@ -155,7 +155,7 @@ TEST(Import, FailureBeforeConstructionLeavesModuleUnchanged) {
       // Gate 0 reads, gate 1 is cut short after its first byte.
       {"binary gates", "aig 4 2 0 1 2\n8\n\x02\x02\x84",
        "failed to parse binary AND gate deltas"},
-      {"symbol table", "aag 1 1 0 1 0\n2\n2\ni0 a\no0 b c\n",
+      {"symbol table", "aag 1 1 0 1 0\n2\n2\ni0 a\no0 b\tc\n",
        "expected newline"},
       {"definitions", "aag 2 1 1 0 0\n2\n2 0\n", "literal 2 is defined twice"},
       {"unnamed buffer", "aag 1 1 0 0\r\n", "expected number", ""},
