@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
+#include "aiger/Limits.h"
 #include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/Builders.h"
@@ -179,13 +180,21 @@ bool fuzzTranslation(llvm::StringRef input) {
 
 /// Binary inputs take no bytes, so a few bytes can announce millions of
 /// them, and the import then builds millions of ports, which is correct and
-/// slow. Inputs whose binary header announces more than this are skipped;
-/// the lit tests cover such headers.
-constexpr unsigned long long maxFuzzedBinaryInputs = 1u << 16;
+/// too slow to fuzz. Inputs that announce more than this are skipped, up to
+/// the importer's limit: above it, the import fails at once and is fuzzed.
+/// The lit tests cover the headers in between.
+constexpr unsigned maxFuzzedBinaryInputs = 1u << 16;
+static_assert(maxFuzzedBinaryInputs < varn::aiger::maxBinaryInputs);
 
-/// Whether `input` starts like a binary header whose input count I exceeds
-/// `maxFuzzedBinaryInputs`: the first word is "aig", and the second number
-/// after it is above the bound. Blanks and "//" comments separate tokens.
+/// Whether `input` is a binary file whose header announces a number of
+/// inputs above `maxFuzzedBinaryInputs` that the importer accepts. The
+/// importer's lexer is private to it and reports what it reads; this copy
+/// reads only the first identifier and the two numbers after it, as that
+/// lexer splits them: blanks, tabs, '\r' and "//" comments (with their line
+/// end) separate tokens, every other byte before the first identifier is
+/// skipped, and an identifier is a letter or '_' followed by letters, digits
+/// and '_'. A header it misses makes the fuzzer time out, so a change to how
+/// the importer lexes the header belongs here too.
 bool announcesManyBinaryInputs(llvm::StringRef input) {
   auto skipBlanks = [&] {
     while (!input.empty()) {
@@ -193,28 +202,18 @@ bool announcesManyBinaryInputs(llvm::StringRef input) {
           input.front() == '\r')
         input = input.drop_front();
       else if (input.starts_with("//"))
-        input = input.drop_until([](char c) { return c == '\n'; })
-                    .drop_front();
+        input = input.split('\n').second;
       else
         return;
     }
   };
+  auto isLetter = [](char c) { return llvm::isAlpha(c) || c == '_'; };
   auto isWordChar = [](char c) { return llvm::isAlnum(c) || c == '_'; };
-  // The reader takes the first identifier as the format word.
-  while (true) {
-    skipBlanks();
-    if (input.empty())
-      return false;
-    if (llvm::isAlpha(input.front()) || input.front() == '_')
-      break;
-    input = llvm::isDigit(input.front())
-                ? input.drop_while(llvm::isDigit)
-                : input.drop_front();
-  }
-  llvm::StringRef word = input.take_while(isWordChar);
-  input = input.drop_front(word.size());
-  if (word != "aig")
+  for (skipBlanks(); !input.empty() && !isLetter(input.front()); skipBlanks())
+    input = input.drop_front();
+  if (input.take_while(isWordChar) != "aig")
     return false;
+  input = input.drop_front(3);
   llvm::StringRef count;
   for (int i = 0; i < 2; ++i) {
     skipBlanks();
@@ -223,8 +222,11 @@ bool announcesManyBinaryInputs(llvm::StringRef input) {
       return false;
     input = input.drop_front(count.size());
   }
-  unsigned long long value;
-  return count.getAsInteger(10, value) || value > maxFuzzedBinaryInputs;
+  // A count beyond 64 bits is an invalid number, which fails at once too.
+  unsigned long long numInputs;
+  return !count.getAsInteger(10, numInputs) &&
+         numInputs > maxFuzzedBinaryInputs &&
+         numInputs <= varn::aiger::maxBinaryInputs;
 }
 
 } // namespace

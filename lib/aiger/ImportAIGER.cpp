@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
+#include "aiger/Limits.h"
 #include "aiger/LineColumnTable.h"
 #include "aiger/TranslateOptions.h"
 
@@ -159,12 +160,6 @@ FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
 //===----------------------------------------------------------------------===//
 // Parser
 //===----------------------------------------------------------------------===//
-
-/// Binary inputs occupy no bytes, so nothing in a binary file bounds their
-/// number. The limit is four times the largest circuits in use (about a
-/// million inputs), and keeps what a header of a few bytes can make the
-/// import build near a gigabyte.
-constexpr unsigned maxBinaryInputs = 1u << 22;
 
 /// The largest variable index whose literals fit in 32 bits.
 constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
