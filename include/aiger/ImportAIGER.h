@@ -30,6 +30,11 @@ namespace aiger {
 struct ImportAIGEROptions {
   /// Name of the generated hardware module; empty also means "aiger_top".
   std::string topName = "aiger_top";
+  /// Give each register its latch's initial value: 0 or 1 (0 when the line
+  /// has none), nothing for a latch whose initial value is its own literal
+  /// (uninitialised). Any other initial value is then an error. Off, the
+  /// initial values are read and dropped.
+  bool keepInitialValues = false;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

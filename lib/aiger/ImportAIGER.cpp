@@ -227,6 +227,8 @@ private:
   LogicalResult parseLatches();
   LogicalResult parseAsciiLatches();
   LogicalResult parseBinaryLatches();
+  LogicalResult addLatchInitialValue(unsigned current, unsigned init,
+                                     SMLoc initLoc);
   LogicalResult parseOutputs();
   LogicalResult parseLiteralSection(unsigned count, LiteralEntries &entries,
                                     StringRef sectionName);
@@ -281,6 +283,9 @@ private:
   /// Inputs with the location of their line; binary inputs have none.
   SmallVector<std::pair<unsigned, SMLoc>> inputs;
   SmallVector<std::tuple<unsigned, unsigned, SMLoc>> latches;
+  /// Per latch, its initial value or none for an uninitialised one; filled
+  /// only when the options keep initial values.
+  SmallVector<std::optional<bool>> latchInitialValues;
   SmallVector<std::pair<unsigned, SMLoc>> outputs;
   SmallVector<std::tuple<unsigned, unsigned, unsigned, SMLoc>> andGates;
   SmallVector<std::pair<unsigned, SMLoc>> badStates;
@@ -418,24 +423,44 @@ LogicalResult AIGERParser::parseInputs() {
 
 LogicalResult AIGERParser::parseLatches() {
   reserveFor(latches, numLatches);
+  if (options.keepInitialValues)
+    reserveFor(latchInitialValues, numLatches);
   return isBinary ? parseBinaryLatches() : parseAsciiLatches();
+}
+
+/// Records the initial value `init` of the latch with the current-state
+/// literal `current`, when the options keep initial values: 0 and 1 are
+/// values, the latch's own literal means uninitialised.
+LogicalResult AIGERParser::addLatchInitialValue(unsigned current, unsigned init,
+                                                SMLoc initLoc) {
+  if (!options.keepInitialValues)
+    return success();
+  if (init == current)
+    latchInitialValues.emplace_back(std::nullopt);
+  else if (init <= 1)
+    latchInitialValues.emplace_back(init == 1);
+  else
+    return emitError(initLoc, "invalid latch initial value");
+  return success();
 }
 
 /// latch ::= literal literal optional-number newline
 LogicalResult AIGERParser::parseAsciiLatches() {
   for (unsigned i = 0; i < numLatches; ++i) {
-    unsigned current, next, init;
-    SMLoc loc;
+    unsigned current, next, init = 0;
+    SMLoc loc, initLoc;
     if (failed(parseNumber(current, &loc)) ||
         failed(parseNumber(next, nullptr)))
       return emitError(loc, "failed to parse latch definition");
-    if (failed(parseOptionalNumber(init, nullptr)))
+    if (failed(parseOptionalNumber(init, &initLoc)))
       return emitError(lexer.getPosition(),
                        "failed to parse latch initial value");
     if (failed(parseNewLine()))
       return emitError(loc, "failed to parse latch definition");
     if (current == 0 || (current & 1))
       return emitError(loc, "invalid latch current state literal");
+    if (failed(addLatchInitialValue(current, init, initLoc)))
+      return failure();
     latches.emplace_back(current, next, loc);
   }
   return success();
@@ -445,11 +470,11 @@ LogicalResult AIGERParser::parseAsciiLatches() {
 /// with current state 2 * (I + i + 1) for latch i.
 LogicalResult AIGERParser::parseBinaryLatches() {
   for (unsigned i = 0; i < numLatches; ++i) {
-    unsigned next, init;
-    SMLoc loc;
+    unsigned next, init = 0;
+    SMLoc loc, initLoc;
     if (failed(parseNumber(next, &loc)))
       return emitError(loc, "failed to parse latch next state literal");
-    if (failed(parseOptionalNumber(init, nullptr)))
+    if (failed(parseOptionalNumber(init, &initLoc)))
       return emitError(lexer.getPosition(),
                        "failed to parse latch initial value");
     // Needs over 2^31 latch lines of two bytes or more: no file below 4 GB
@@ -460,7 +485,8 @@ LogicalResult AIGERParser::parseBinaryLatches() {
              << variable << " does not fit in a 32-bit literal";
     latches.emplace_back(2 * variable, next, loc);
     // The primitive's "expected newline" is the only message here.
-    if (failed(parseNewLine()))
+    if (failed(parseNewLine()) ||
+        failed(addLatchInitialValue(2 * variable, init, initLoc)))
       return failure();
   }
   return success();
@@ -756,6 +782,8 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     auto reg = rilt::CompRegOp::create(builder, makeLocation(loc), input, clock);
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
+    if (options.keepInitialValues && latchInitialValues[index])
+      reg.setInitialAttr(builder.getBoolAttr(*latchInitialValues[index]));
     backedges[current].setValue(reg.getResult());
     registers.push_back(reg);
   }
@@ -866,6 +894,10 @@ void varn::aiger::registerImportAIGERTranslation() {
       "aiger-top-name", llvm::cl::desc("Name of the imported hardware module"),
       llvm::cl::value_desc("name"), llvm::cl::init("aiger_top"),
       llvm::cl::cat(getAIGERTranslationCategory()));
+  static llvm::cl::opt<bool> initialValues(
+      "aiger-initial-values",
+      llvm::cl::desc("Keep the latches' initial values on the registers"),
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
   static TranslateToMLIRRegistration fromAIGER(
       "import-aiger", "import AIGER file",
       std::function<OwningOpRef<Operation *>(llvm::SourceMgr &,
@@ -876,6 +908,7 @@ void varn::aiger::registerImportAIGERTranslation() {
                 ModuleOp::create(UnknownLoc::get(context)));
             ImportAIGEROptions options;
             options.topName = topName;
+            options.keepInitialValues = initialValues;
             TimingScope ts;
             if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
               return {};
