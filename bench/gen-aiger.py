@@ -8,7 +8,9 @@ same arguments and seed give the same file, and both variants of one seed
 describe the same circuit.
 
 Gate operands come half from the last 1024 variables (the locality that
-synthesised netlists show) and half from all earlier variables.
+synthesised netlists show) and half from all earlier variables. With
+--stride S an ASCII circuit numbers its variables S apart (variable v is
+written as v * S), the same circuit under other literals.
 
   gen-aiger.py --gates 1000000 --format aig --seed 1 -o circuit.aig
 """
@@ -32,6 +34,8 @@ def parse_args():
                    help="reset values to draw latches' from, of 0, 1 and x "
                         "(undefined, written as the latch's own literal); "
                         "ABC's &r accepts only 0")
+    p.add_argument("--stride", type=int, default=1,
+                   help="ASCII only: write variable v as v * STRIDE")
     p.add_argument("-o", "--output", required=True)
     return p.parse_args()
 
@@ -54,6 +58,16 @@ def main():
     first_gate = num_inputs + num_latches + 1
     max_var = num_inputs + num_latches + num_ands
     binary = args.format == "aig"
+    stride = args.stride
+    if stride < 1 or (binary and stride != 1):
+        sys.exit("gen-aiger.py: --stride is a positive number, and 1 for aig")
+    if 2 * max_var * stride + 1 > 0xFFFFFFFF:
+        sys.exit("gen-aiger.py: --stride %d makes literals wider than 32 bits"
+                 % stride)
+
+    def lit(literal):
+        return literal + (literal & ~1) * (stride - 1)
+
     rng = random.Random(args.seed)
     rand = rng.random
     randrange = rng.randrange
@@ -75,20 +89,21 @@ def main():
 
     out = bytearray()
     out += b"%s %d %d %d %d %d %d %d\n" % (
-        args.format.encode(), max_var, num_inputs, num_latches, len(outputs),
+        args.format.encode(), max_var * stride, num_inputs, num_latches, len(outputs),
         num_ands, len(bad), len(constraints))
     if not binary:
-        out += b"".join(b"%d\n" % (2 * v) for v in range(1, num_inputs + 1))
+        out += b"".join(b"%d\n" % lit(2 * v) for v in range(1, num_inputs + 1))
     for i in range(num_latches):
         init = (b"" if latch_init[i] == "0" else
                 b" 1" if latch_init[i] == "1" else
-                b" %d" % (2 * (num_inputs + i + 1)))
+                b" %d" % lit(2 * (num_inputs + i + 1)))
         if binary:
             out += b"%d%s\n" % (latch_next[i], init)
         else:
-            out += b"%d %d%s\n" % (2 * (num_inputs + i + 1), latch_next[i], init)
+            out += b"%d %d%s\n" % (lit(2 * (num_inputs + i + 1)),
+                                    lit(latch_next[i]), init)
     for literal in outputs + bad + constraints:
-        out += b"%d\n" % literal
+        out += b"%d\n" % lit(literal)
 
     with open(args.output, "wb") as f:
         f.write(out)
@@ -111,7 +126,7 @@ def main():
                 leb128(lhs - rhs0, out)
                 leb128(rhs0 - rhs1, out)
             else:
-                out += b"%d %d %d\n" % (lhs, rhs0, rhs1)
+                out += b"%d %d %d\n" % (lit(lhs), lit(rhs0), lit(rhs1))
             if len(out) > 1 << 20:
                 f.write(out)
                 out = bytearray()

@@ -81,8 +81,10 @@ private:
   StringAttr filename;
   StringRef buffer;
   const char *curPtr;
-  /// Built on the first location request.
+  /// Built on the first location request; the wide one only for buffers
+  /// beyond the 32-bit table's reach.
   std::optional<LineColumnTable> lineTable;
+  std::optional<WideLineColumnTable> wideLineTable;
 };
 
 AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, MLIRContext *context)
@@ -147,7 +149,9 @@ Token AIGERLexer::peekToken() {
 FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
   std::pair<unsigned, unsigned> lineAndColumn;
   if (buffer.size() > LineColumnTable::maxBufferSize) {
-    lineAndColumn = sourceMgr.getLineAndColumn(loc, 1);
+    if (!wideLineTable)
+      wideLineTable.emplace(buffer);
+    lineAndColumn = wideLineTable->getLineAndColumn(loc.getPointer());
   } else {
     if (!lineTable)
       lineTable.emplace(buffer);
@@ -166,13 +170,18 @@ constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
 
 /// Keys of `backedges`: literals. Every 32-bit value can be a defined
 /// literal (an ASCII input may read 4294967295), so the keys are 64 bits
-/// wide and the map's reserved keys lie beyond them. The hash is the
-/// variable index, which keeps the entries of neighbouring variables, and
-/// of a literal and its negation, together.
+/// wide and the map's reserved keys lie beyond them. The map takes a hash's
+/// low bits as the bucket, so the hash must spread every bit of the key
+/// into them: literals with a common stride (an ASCII file may number its
+/// variables 1 << 16 apart) would otherwise share a few buckets and make
+/// every lookup a long probe. A multiplication by a 64-bit odd constant,
+/// keeping the high half, does that in one instruction.
 struct LiteralKeyInfo {
   static uint64_t getEmptyKey() { return ~uint64_t(0); }
   static uint64_t getTombstoneKey() { return ~uint64_t(0) - 1; }
-  static unsigned getHashValue(uint64_t key) { return unsigned(key >> 1); }
+  static unsigned getHashValue(uint64_t key) {
+    return unsigned((key * 0x9e3779b97f4a7c15ull) >> 32);
+  }
   static bool isEqual(uint64_t lhs, uint64_t rhs) { return lhs == rhs; }
 };
 
@@ -210,10 +219,12 @@ private:
     return mlir::emitError(makeLocation(loc), message);
   }
   /// Room for `count` entries, but no more than the rest of the file can
-  /// hold at two bytes an entry.
+  /// hold when every entry takes its smallest form, `minEntryBytes`: the
+  /// table then grows no faster than the text that backs it.
   template <typename Table>
-  void reserveFor(Table &table, uint64_t count) {
-    table.reserve(std::min<uint64_t>(count, lexer.getRemainingBytes() / 2));
+  void reserveFor(Table &table, uint64_t count, unsigned minEntryBytes) {
+    table.reserve(std::min<uint64_t>(
+        count, lexer.getRemainingBytes() / minEntryBytes));
   }
 
   /// Whether the three literals of an AND gate name variables up to M.
@@ -410,7 +421,7 @@ LogicalResult AIGERParser::parseInputs() {
     return success();
   }
 
-  reserveFor(inputs, numInputs);
+  reserveFor(inputs, numInputs, 2); // "2\n"
   for (unsigned i = 0; i < numInputs; ++i) {
     unsigned literal;
     SMLoc loc;
@@ -422,9 +433,10 @@ LogicalResult AIGERParser::parseInputs() {
 }
 
 LogicalResult AIGERParser::parseLatches() {
-  reserveFor(latches, numLatches);
+  unsigned minLatchBytes = isBinary ? 2 : 4; // "4\n", "2 4\n"
+  reserveFor(latches, numLatches, minLatchBytes);
   if (options.keepInitialValues)
-    reserveFor(latchInitialValues, numLatches);
+    reserveFor(latchInitialValues, numLatches, minLatchBytes);
   return isBinary ? parseBinaryLatches() : parseAsciiLatches();
 }
 
@@ -501,7 +513,7 @@ LogicalResult AIGERParser::parseOutputs() {
 LogicalResult AIGERParser::parseLiteralSection(unsigned count,
                                                LiteralEntries &entries,
                                                StringRef sectionName) {
-  reserveFor(entries, count);
+  reserveFor(entries, count, 2);
   for (unsigned i = 0; i < count; ++i) {
     unsigned literal;
     SMLoc loc;
@@ -520,7 +532,7 @@ LogicalResult AIGERParser::parseJustice() {
                       "AIGER justice properties are not yet supported");
 
   SmallVector<unsigned> sizes;
-  reserveFor(sizes, numJustice);
+  reserveFor(sizes, numJustice, 2);
   for (unsigned j = 0; j < numJustice; ++j) {
     unsigned size;
     SMLoc loc;
@@ -553,7 +565,7 @@ LogicalResult AIGERParser::parseAndGates() {
 
 /// and-gate ::= literal literal literal newline
 LogicalResult AIGERParser::parseAsciiAndGates() {
-  reserveFor(andGates, numAnds);
+  reserveFor(andGates, numAnds, 6); // "2 4 6\n"
   for (unsigned j = 0; j < numAnds; ++j) {
     unsigned lhs, rhs0, rhs1;
     SMLoc loc;
@@ -593,7 +605,7 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
     return false;
   };
 
-  reserveFor(andGates, numAnds);
+  reserveFor(andGates, numAnds, 2); // two one-byte deltas
   uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
   for (unsigned j = 0; j < numAnds; ++j) {
     SMLoc start = lexer.getPosition();

@@ -7,7 +7,9 @@
 // column by scanning back to the previous line break on every call, which
 // is quadratic over the long "lines" of a binary AIGER gate run; this table
 // records every break once and answers in logarithmic time, and in constant
-// time for positions asked in increasing order.
+// time for positions asked in increasing order. Offsets are stored in the
+// narrowest type that reaches the buffer's end: `LineColumnTable` is the
+// 32-bit table, `WideLineColumnTable` the one for buffers of 4 GiB and more.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,18 +21,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace varn {
 namespace aiger {
 
-class LineColumnTable {
+template <typename Offset> class BasicLineColumnTable {
 public:
-  /// Buffers up to this size are supported; offsets are stored in 32 bits.
-  static constexpr uint64_t maxBufferSize = UINT32_MAX;
+  /// Buffers up to this size are supported: every position, the end
+  /// included, has an offset.
+  static constexpr uint64_t maxBufferSize = std::numeric_limits<Offset>::max();
 
-  explicit LineColumnTable(llvm::StringRef buffer) : buffer(buffer) {
+  explicit BasicLineColumnTable(llvm::StringRef buffer) : buffer(buffer) {
     collect('\n', newlines);
     collect('\r', returns);
   }
@@ -38,7 +42,7 @@ public:
   /// The 1-based line and column of `ptr`, which lies in the buffer or at
   /// its end.
   std::pair<unsigned, unsigned> getLineAndColumn(const char *ptr) {
-    uint32_t offset = ptr - buffer.data();
+    Offset offset = ptr - buffer.data();
     size_t line = countBefore(newlines, offset, newlineHint);
     int64_t lastBreak = line ? int64_t(newlines[line - 1]) : -1;
     if (size_t crs = countBefore(returns, offset, returnHint))
@@ -47,7 +51,7 @@ public:
   }
 
 private:
-  void collect(char c, std::vector<uint32_t> &offsets) {
+  void collect(char c, std::vector<Offset> &offsets) {
     const char *begin = buffer.data(), *end = begin + buffer.size();
     for (const char *p = begin;
          (p = static_cast<const char *>(std::memchr(p, c, end - p))); ++p)
@@ -56,8 +60,8 @@ private:
 
   /// The number of entries of `offsets` below `offset`. `hint` holds the last
   /// answer, which is usually right again or one short of it.
-  static size_t countBefore(const std::vector<uint32_t> &offsets,
-                            uint32_t offset, size_t &hint) {
+  static size_t countBefore(const std::vector<Offset> &offsets, Offset offset,
+                            size_t &hint) {
     auto fits = [&](size_t n) {
       return n <= offsets.size() && (n == 0 || offsets[n - 1] < offset) &&
              (n == offsets.size() || offsets[n] >= offset);
@@ -71,9 +75,12 @@ private:
   }
 
   llvm::StringRef buffer;
-  std::vector<uint32_t> newlines, returns;
+  std::vector<Offset> newlines, returns;
   size_t newlineHint = 0, returnHint = 0;
 };
+
+using LineColumnTable = BasicLineColumnTable<uint32_t>;
+using WideLineColumnTable = BasicLineColumnTable<uint64_t>;
 
 } // namespace aiger
 } // namespace varn

@@ -2,7 +2,8 @@
 //
 // The table must answer exactly what the source manager answers, at every
 // position of a buffer including its end, whatever order the positions are
-// asked in.
+// asked in, with 32-bit and with 64-bit offsets, and up to the last offset
+// its type can hold.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,10 +15,13 @@
 
 #include "gtest/gtest.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+using varn::aiger::BasicLineColumnTable;
 using varn::aiger::LineColumnTable;
+using varn::aiger::WideLineColumnTable;
 
 namespace {
 
@@ -29,6 +33,7 @@ struct Buffer {
 class LineColumnTableTest : public testing::TestWithParam<Buffer> {};
 
 /// Positions 0 .. size, in the order the given `order` lists them.
+template <typename Table>
 void expectSameAnswers(const std::string &text,
                        const std::vector<size_t> &order) {
   llvm::SourceMgr sourceMgr;
@@ -37,7 +42,7 @@ void expectSameAnswers(const std::string &text,
                                        /*RequiresNullTerminator=*/false),
       llvm::SMLoc());
   llvm::StringRef buffer = sourceMgr.getMemoryBuffer(1)->getBuffer();
-  LineColumnTable table(buffer);
+  Table table(buffer);
   for (size_t offset : order) {
     const char *ptr = buffer.data() + offset;
     EXPECT_EQ(table.getLineAndColumn(ptr),
@@ -46,25 +51,45 @@ void expectSameAnswers(const std::string &text,
   }
 }
 
-TEST_P(LineColumnTableTest, MatchesSourceManagerAtEveryPosition) {
-  const std::string &text = GetParam().text;
+/// Every position forward, backward and jumping far from the previous one:
+/// there the table's guess from the previous answer is wrong almost every
+/// time.
+template <typename Table> void expectSameAnswersInEveryOrder(
+    const std::string &text) {
   size_t size = text.size();
   std::vector<size_t> forward, backward, jumping;
   for (size_t i = 0; i <= size; ++i) {
     forward.push_back(i);
     backward.push_back(size - i);
   }
-  // Every position once, far apart from the one before: the table's guess
-  // from the previous answer is wrong almost every time.
   size_t stride = 7;
   while ((size + 1) % stride == 0)
     ++stride;
   for (size_t i = 0, pos = 0; i <= size; ++i, pos = (pos + stride) % (size + 1))
     jumping.push_back(pos);
 
-  expectSameAnswers(text, forward);
-  expectSameAnswers(text, backward);
-  expectSameAnswers(text, jumping);
+  expectSameAnswers<Table>(text, forward);
+  expectSameAnswers<Table>(text, backward);
+  expectSameAnswers<Table>(text, jumping);
+}
+
+TEST_P(LineColumnTableTest, MatchesSourceManagerAtEveryPosition) {
+  expectSameAnswersInEveryOrder<LineColumnTable>(GetParam().text);
+  expectSameAnswersInEveryOrder<WideLineColumnTable>(GetParam().text);
+}
+
+// Offsets as narrow as a byte: a buffer of the largest size the type
+// supports, with its end at the largest offset, and breaks right before it.
+TEST(LineColumnTableLimitTest, AnswersUpToTheLastOffset) {
+  using ByteTable = BasicLineColumnTable<uint8_t>;
+  for (const char *tail : {"", "\n", "\r", "\r\n", "\n\r", "x\n"}) {
+    std::string text(ByteTable::maxBufferSize, 'x');
+    text.replace(text.size() - std::strlen(tail), std::strlen(tail), tail);
+    text[10] = '\n';
+    text[100] = '\r';
+    SCOPED_TRACE(testing::PrintToString(tail));
+    expectSameAnswersInEveryOrder<ByteTable>(text);
+  }
 }
 
 std::string binaryRun() {
