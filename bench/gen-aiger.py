@@ -10,7 +10,8 @@ describe the same circuit.
 Gate operands come half from the last 1024 variables (the locality that
 synthesised netlists show) and half from all earlier variables. With
 --stride S an ASCII circuit numbers its variables S apart (variable v is
-written as v * S), the same circuit under other literals.
+written as v * S), the same circuit under other literals; --stride max takes
+the largest power of two that keeps every literal within 32 bits.
 
   gen-aiger.py --gates 1000000 --format aig --seed 1 -o circuit.aig
 """
@@ -34,8 +35,9 @@ def parse_args():
                    help="reset values to draw latches' from, of 0, 1 and x "
                         "(undefined, written as the latch's own literal); "
                         "ABC's &r accepts only 0")
-    p.add_argument("--stride", type=int, default=1,
-                   help="ASCII only: write variable v as v * STRIDE")
+    p.add_argument("--stride", default="1",
+                   help="ASCII only: write variable v as v * STRIDE "
+                        "(a number, or max)")
     p.add_argument("-o", "--output", required=True)
     return p.parse_args()
 
@@ -58,7 +60,14 @@ def main():
     first_gate = num_inputs + num_latches + 1
     max_var = num_inputs + num_latches + num_ands
     binary = args.format == "aig"
-    stride = args.stride
+    if args.stride == "max":
+        stride = 1
+        while 2 * max_var * stride * 2 + 1 <= 0xFFFFFFFF:
+            stride *= 2
+    elif args.stride.isdigit():
+        stride = int(args.stride)
+    else:
+        stride = 0
     if stride < 1 or (binary and stride != 1):
         sys.exit("gen-aiger.py: --stride is a positive number, and 1 for aig")
     if 2 * max_var * stride + 1 > 0xFFFFFFFF:

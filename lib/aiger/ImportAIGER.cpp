@@ -21,6 +21,7 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
@@ -168,12 +169,12 @@ FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
 /// The largest variable index whose literals fit in 32 bits.
 constexpr uint64_t maxVariableIndex = UINT32_MAX / 2;
 
-/// Keys of `backedges`: literals. Every 32-bit value can be a defined
-/// literal (an ASCII input may read 4294967295), so the keys are 64 bits
-/// wide and the map's reserved keys lie beyond them. The map takes a hash's
-/// low bits as the bucket, so the hash must spread every bit of the key
-/// into them: literals with a common stride (an ASCII file may number its
-/// variables 1 << 16 apart) would otherwise share a few buckets and make
+/// Keys of the hashed part of `LiteralMap`: literals. Every 32-bit value can
+/// be a defined literal (an ASCII input may read 4294967295), so the keys are
+/// 64 bits wide and the map's reserved keys lie beyond them. The map takes a
+/// hash's low bits as the bucket, so the hash must spread every bit of the
+/// key into them: literals with a common stride (an ASCII file may number
+/// its variables 1 << 16 apart) would otherwise share a few buckets and make
 /// every lookup a long probe. A multiplication by a 64-bit odd constant,
 /// keeping the high half, does that in one instruction.
 struct LiteralKeyInfo {
@@ -183,6 +184,63 @@ struct LiteralKeyInfo {
     return unsigned((key * 0x9e3779b97f4a7c15ull) >> 32);
   }
   static bool isEqual(uint64_t lhs, uint64_t rhs) { return lhs == rhs; }
+};
+
+/// The placeholder of every defined literal, by literal. Literals below
+/// 2M + 2 live in a table indexed by literal when the file defines about as
+/// many variables as M announces (as every file a tool writes does), which
+/// takes no hashing and keeps neighbouring variables together; the rest, and
+/// all of a file whose few definitions M spreads thinly, in a hash map.
+class LiteralMap {
+public:
+  /// Room for `count` definitions of variables up to `maxVarIndex`; the table
+  /// takes at most 32 bytes a definition.
+  LiteralMap(unsigned maxVarIndex, size_t count) {
+    uint64_t literals = 2 * (uint64_t(maxVarIndex) + 1);
+    if (literals <= 4 * uint64_t(count) + 64) {
+      table.resize(literals);
+      defined.resize(literals);
+    } else {
+      hashed.reserve(count);
+    }
+  }
+
+  /// Enters `literal` without a placeholder; false when it is already in.
+  bool define(unsigned literal) {
+    if (literal >= table.size())
+      return hashed.try_emplace(literal).second;
+    if (defined.test(literal))
+      return false;
+    defined.set(literal);
+    return true;
+  }
+
+  /// Gives every defined literal a placeholder made by `make`.
+  template <typename MakeFn> void assignPlaceholders(MakeFn make) {
+    for (unsigned literal : defined.set_bits())
+      table[literal] = make();
+    for (auto &entry : hashed)
+      entry.second = make();
+  }
+
+  /// The placeholder of a defined literal, or null.
+  const varn::Backedge *find(unsigned literal) const {
+    if (literal < table.size())
+      return defined.test(literal) ? &table[literal] : nullptr;
+    auto it = hashed.find(literal);
+    return it == hashed.end() ? nullptr : &it->second;
+  }
+  /// The placeholder of `literal`, which must be defined.
+  varn::Backedge operator[](unsigned literal) const {
+    const varn::Backedge *entry = find(literal);
+    assert(entry && "literal is not defined");
+    return *entry;
+  }
+
+private:
+  std::vector<varn::Backedge> table;
+  llvm::BitVector defined;
+  llvm::DenseMap<uint64_t, varn::Backedge, LiteralKeyInfo> hashed;
 };
 
 class AIGERParser {
@@ -206,7 +264,7 @@ public:
 
 private:
   using LiteralEntries = SmallVectorImpl<std::pair<unsigned, SMLoc>>;
-  using BackedgeMap = llvm::DenseMap<uint64_t, varn::Backedge, LiteralKeyInfo>;
+  using BackedgeMap = LiteralMap;
 
   // Primitives.
   LogicalResult parseNumber(unsigned &result, SMLoc *loc);
@@ -686,9 +744,8 @@ LogicalResult AIGERParser::parseComments() { return success(); }
 /// A literal defined twice cannot be built soundly, so it is rejected here,
 /// before anything is created.
 LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
-  backedges.reserve(inputs.size() + latches.size() + andGates.size());
   auto define = [&](unsigned literal, SMLoc loc) -> LogicalResult {
-    if (backedges.try_emplace(literal).second)
+    if (backedges.define(literal))
       return success();
     return emitError(loc, "literal ") << literal << " is defined twice";
   };
@@ -696,7 +753,7 @@ LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
   // location of their own.
   if (isBinary)
     for (auto &[literal, loc] : inputs)
-      backedges.try_emplace(literal);
+      backedges.define(literal);
   else
     for (auto &[literal, loc] : inputs)
       if (failed(define(literal, loc)))
@@ -763,10 +820,10 @@ Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
                                     builder.getIntegerAttr(i1, literal));
   if (literal / 2 > maxVarIndex)
     return {};
-  auto it = backedges.find(literal & ~1u);
-  if (it == backedges.end())
+  const varn::Backedge *entry = backedges.find(literal & ~1u);
+  if (!entry)
     return {};
-  Value value = it->second;
+  Value value = *entry;
   if (!(literal & 1) || !value)
     return value;
   return createAndInverter(loc, value, /*inverted=*/true);
@@ -778,8 +835,7 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   Block *body = hwModule.getBodyBlock();
 
   // Each entry is one definition: `defineLiterals` admits no literal twice.
-  for (auto &entry : backedges)
-    entry.second = placeholders.get(i1);
+  backedges.assignPlaceholders([&] { return placeholders.get(i1); });
 
   for (auto [index, input] : llvm::enumerate(inputs))
     backedges[input.first].setValue(body->getArgument(index));
@@ -872,7 +928,8 @@ LogicalResult AIGERParser::parse() {
 
   // The placeholders outlive the map that refers to them.
   std::optional<varn::BackedgeBuilder> placeholders;
-  BackedgeMap backedges;
+  BackedgeMap backedges(maxVarIndex,
+                        inputs.size() + latches.size() + andGates.size());
   if (failed(defineLiterals(backedges)))
     return failure();
   ondo::OndoModuleOp hwModule = createModule();
