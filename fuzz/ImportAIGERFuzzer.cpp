@@ -72,13 +72,12 @@ private:
 /// Whether `message` reports a failure of the construction, which comes
 /// after the hardware module has been created.
 bool isConstructionError(llvm::StringRef message) {
-  return llvm::is_contained(
-      {"failed to get operand values for AND gate",
-       "undefined literal in latch next state",
-       "failed to find register for latch", "undefined literal in output",
-       "undefined literal in bad state",
-       "undefined literal in invariant constraint"},
-      message);
+  return llvm::is_contained({"failed to get operand values for AND gate",
+                             "undefined literal in latch next state",
+                             "undefined literal in output",
+                             "undefined literal in bad state",
+                             "undefined literal in invariant constraint"},
+                            message);
 }
 
 std::unique_ptr<llvm::SourceMgr> makeSourceMgr(llvm::StringRef input) {
