@@ -2,10 +2,13 @@
 //
 // Feeds each input, unterminated so that the sanitizers see any read past its
 // end, through the two ways in: the library call into a module that already
-// holds an operation, and the registered translation. It aborts when an
-// import fails without a located error, when a reading failure changes the
-// caller's module, when a successful import leaves anything but one verified
-// hardware module, or when the two ways disagree.
+// holds an operation, and the registered translation; then through the
+// library call once more with every option that adds to the import on. It
+// aborts when an import fails without a located error, when a reading
+// failure changes the caller's module, when a successful import leaves
+// anything but one verified hardware module, when the two ways disagree, or
+// when the options change whether the file imports for any other reason
+// than the checks they add.
 //
 //===----------------------------------------------------------------------===//
 
@@ -76,7 +79,17 @@ bool isConstructionError(llvm::StringRef message) {
                              "undefined literal in latch next state",
                              "undefined literal in output",
                              "undefined literal in bad state",
-                             "undefined literal in invariant constraint"},
+                             "undefined literal in invariant constraint",
+                             "undefined literal in justice property",
+                             "undefined literal in fairness constraint"},
+                            message);
+}
+
+/// Whether `message` reports a check that only the options make.
+bool isOptionError(llvm::StringRef message) {
+  return llvm::is_contained({"invalid latch initial value",
+                             "undefined literal in justice property",
+                             "undefined literal in fairness constraint"},
                             message);
 }
 
@@ -96,8 +109,11 @@ std::string print(Operation *op) {
   return text;
 }
 
-/// The library call. Returns whether it succeeded.
-bool fuzzLibraryCall(llvm::StringRef input) {
+/// The library call. Returns whether it succeeded; `lastError` receives the
+/// last error reported.
+bool fuzzLibraryCall(llvm::StringRef input,
+                     const varn::aiger::ImportAIGEROptions &options,
+                     std::string &lastError) {
   MLIRContext context(MLIRContext::Threading::DISABLED);
   DiagnosticRecorder diagnostics(context);
   auto sourceMgr = makeSourceMgr(input);
@@ -108,10 +124,10 @@ bool fuzzLibraryCall(llvm::StringRef input) {
   std::string before = print(*module);
 
   TimingScope ts;
-  varn::aiger::ImportAIGEROptions options;
   bool imported =
       succeeded(varn::aiger::importAIGER(*sourceMgr, &context, ts, *module,
                                          &options));
+  lastError = diagnostics.lastError;
   Block *body = module->getBody();
   auto hwModule = dyn_cast<ondo::OndoModuleOp>(body->front());
   size_t numOps = body->getOperations().size();
@@ -234,7 +250,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
   if (announcesManyBinaryInputs(input))
     return -1;
-  if (fuzzLibraryCall(input) != fuzzTranslation(input))
+  std::string error;
+  bool imported = fuzzLibraryCall(input, {}, error);
+  if (imported != fuzzTranslation(input))
     fail("the library call and the translation disagree");
+
+  varn::aiger::ImportAIGEROptions everything;
+  everything.keepInitialValues = true;
+  everything.buildLiveness = true;
+  bool importedWithOptions = fuzzLibraryCall(input, everything, error);
+  if (importedWithOptions && !imported)
+    fail("a file that fails to import imports with the options");
+  if (!importedWithOptions && imported && !isOptionError(error))
+    fail("the options made a file fail for a reason of its own");
   return 0;
 }

@@ -35,6 +35,10 @@ struct ImportAIGEROptions {
   /// (uninitialised). Any other initial value is then an error. Off, the
   /// initial values are read and dropped.
   bool keepInitialValues = false;
+  /// Build a `pesk.justice` per justice property and a `pesk.fairness` per
+  /// fairness constraint. Off, both sections are read, draw a warning and
+  /// build nothing.
+  bool buildLiveness = false;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

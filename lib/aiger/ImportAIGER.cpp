@@ -361,6 +361,9 @@ private:
   SmallVector<std::pair<unsigned, SMLoc>> constraints;
   SmallVector<std::pair<unsigned, SMLoc>> fairness;
   SmallVector<SmallVector<std::pair<unsigned, SMLoc>, 3>> justice;
+  /// Where each justice property's size stands, the location of a property
+  /// without literals.
+  SmallVector<SMLoc> justiceSizeLocs;
 
   /// Where the header gives I: the location of errors about it.
   SMLoc numInputsLoc;
@@ -585,12 +588,13 @@ LogicalResult AIGERParser::parseLiteralSection(unsigned count,
 
 /// justice ::= (size newline)^J ((literal newline)^size)^J
 LogicalResult AIGERParser::parseJustice() {
-  if (numJustice)
+  if (numJustice && !options.buildLiveness)
     mlir::emitWarning(makeLocation(lexer.getPosition()),
                       "AIGER justice properties are not yet supported");
 
   SmallVector<unsigned> sizes;
   reserveFor(sizes, numJustice, 2);
+  reserveFor(justiceSizeLocs, numJustice, 2);
   for (unsigned j = 0; j < numJustice; ++j) {
     unsigned size;
     SMLoc loc;
@@ -598,6 +602,7 @@ LogicalResult AIGERParser::parseJustice() {
                                "failed to parse justice property size")))
       return failure();
     sizes.push_back(size);
+    justiceSizeLocs.push_back(loc);
   }
 
   justice.resize(numJustice);
@@ -609,7 +614,7 @@ LogicalResult AIGERParser::parseJustice() {
 
 /// fairness ::= (literal newline)^F
 LogicalResult AIGERParser::parseFairness() {
-  if (numFairness)
+  if (numFairness && !options.buildLiveness)
     mlir::emitWarning(makeLocation(lexer.getPosition()),
                       "AIGER fairness constraints are not yet supported");
   return parseLiteralSection(numFairness, fairness, "fairness constraint");
@@ -912,6 +917,40 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
     pesk::AssumeOp::create(builder, constraintLoc, value, Value(),
                            getSymbolName(SymbolKind::Constraint, index));
   }
+  if (!options.buildLiveness)
+    return success();
+
+  for (auto [index, property] : llvm::enumerate(justice)) {
+    SmallVector<Value> conditions;
+    conditions.reserve(property.size());
+    for (auto &[literal, loc] : property) {
+      Location literalLoc = makeLocation(loc);
+      Value value = getLiteralValue(literal, backedges, literalLoc);
+      if (!value)
+        return mlir::emitError(literalLoc,
+                               "undefined literal in justice property");
+      conditions.push_back(value);
+    }
+    Location justiceLoc = makeLocation(
+        property.empty() ? justiceSizeLocs[index] : property.front().second);
+    // Without literals every fair path violates the property, as it does
+    // one over the constant true.
+    if (conditions.empty())
+      conditions.push_back(ondo::ConstantOp::create(
+          builder, justiceLoc, i1, builder.getIntegerAttr(i1, 1)));
+    pesk::JusticeOp::create(builder, justiceLoc, conditions,
+                            getSymbolName(SymbolKind::Justice, index));
+  }
+  for (auto [index, constraint] : llvm::enumerate(fairness)) {
+    auto &[literal, loc] = constraint;
+    Location fairnessLoc = makeLocation(loc);
+    Value value = getLiteralValue(literal, backedges, fairnessLoc);
+    if (!value)
+      return mlir::emitError(fairnessLoc,
+                             "undefined literal in fairness constraint");
+    pesk::FairnessOp::create(builder, fairnessLoc, value,
+                             getSymbolName(SymbolKind::Fairness, index));
+  }
   return success();
 }
 
@@ -967,6 +1006,10 @@ void varn::aiger::registerImportAIGERTranslation() {
       "aiger-initial-values",
       llvm::cl::desc("Keep the latches' initial values on the registers"),
       llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
+  static llvm::cl::opt<bool> liveness(
+      "aiger-liveness",
+      llvm::cl::desc("Build the justice properties and fairness constraints"),
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
   static TranslateToMLIRRegistration fromAIGER(
       "import-aiger", "import AIGER file",
       std::function<OwningOpRef<Operation *>(llvm::SourceMgr &,
@@ -978,6 +1021,7 @@ void varn::aiger::registerImportAIGERTranslation() {
             ImportAIGEROptions options;
             options.topName = topName;
             options.keepInitialValues = initialValues;
+            options.buildLiveness = liveness;
             TimingScope ts;
             if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
               return {};
