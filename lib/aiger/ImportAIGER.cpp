@@ -3,7 +3,8 @@
 // Reads the ASCII ("aag") and binary ("aig") variants of the AIGER format in
 // place, section by section, into plain tables, and then builds one hardware
 // module from the tables: ports, registers, and-inverter gates, assertions
-// and assumptions.
+// and assumptions, and on request justice properties and fairness
+// constraints.
 //
 //===----------------------------------------------------------------------===//
 
