@@ -1,5 +1,6 @@
 # -*- Python -*-
 import os
+import shutil
 import sys
 
 import lit.formats
@@ -30,6 +31,9 @@ if os.path.isdir(config.varn_corpus_dir) and os.listdir(config.varn_corpus_dir):
 else:
     lit_config.note("no corpus at %s: tests that need it are unsupported"
                     % config.varn_corpus_dir)
+# Yosys writes some of the circuits the tests import.
+if shutil.which("yosys"):
+    config.available_features.add("yosys")
 for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
     if var in os.environ:
         config.environment[var] = os.environ[var]
