@@ -898,23 +898,32 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 }
 
 LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
-  for (auto [index, badState] : llvm::enumerate(badStates)) {
-    auto &[literal, loc] = badState;
-    Location badLoc = makeLocation(loc);
-    Value value = getLiteralValue(literal, backedges, badLoc);
+  // A property's literal at the property's location; null, after reporting
+  // `message` there, when it is undefined.
+  auto resolve = [&](unsigned literal, Location loc,
+                     const char *message) -> Value {
+    Value value = getLiteralValue(literal, backedges, loc);
     if (!value)
-      return mlir::emitError(badLoc, "undefined literal in bad state");
+      mlir::emitError(loc, message);
+    return value;
+  };
+
+  for (auto [index, badState] : llvm::enumerate(badStates)) {
+    Location badLoc = makeLocation(badState.second);
+    Value value =
+        resolve(badState.first, badLoc, "undefined literal in bad state");
+    if (!value)
+      return failure();
     Value negation = createAndInverter(badLoc, value, /*inverted=*/true);
     pesk::AssertOp::create(builder, badLoc, negation, Value(),
                            getSymbolName(SymbolKind::Bad, index));
   }
   for (auto [index, constraint] : llvm::enumerate(constraints)) {
-    auto &[literal, loc] = constraint;
-    Location constraintLoc = makeLocation(loc);
-    Value value = getLiteralValue(literal, backedges, constraintLoc);
+    Location constraintLoc = makeLocation(constraint.second);
+    Value value = resolve(constraint.first, constraintLoc,
+                          "undefined literal in invariant constraint");
     if (!value)
-      return mlir::emitError(constraintLoc,
-                             "undefined literal in invariant constraint");
+      return failure();
     pesk::AssumeOp::create(builder, constraintLoc, value, Value(),
                            getSymbolName(SymbolKind::Constraint, index));
   }
@@ -925,11 +934,10 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
     SmallVector<Value> conditions;
     conditions.reserve(property.size());
     for (auto &[literal, loc] : property) {
-      Location literalLoc = makeLocation(loc);
-      Value value = getLiteralValue(literal, backedges, literalLoc);
+      Value value = resolve(literal, makeLocation(loc),
+                            "undefined literal in justice property");
       if (!value)
-        return mlir::emitError(literalLoc,
-                               "undefined literal in justice property");
+        return failure();
       conditions.push_back(value);
     }
     Location justiceLoc = makeLocation(
@@ -943,12 +951,11 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
                             getSymbolName(SymbolKind::Justice, index));
   }
   for (auto [index, constraint] : llvm::enumerate(fairness)) {
-    auto &[literal, loc] = constraint;
-    Location fairnessLoc = makeLocation(loc);
-    Value value = getLiteralValue(literal, backedges, fairnessLoc);
+    Location fairnessLoc = makeLocation(constraint.second);
+    Value value = resolve(constraint.first, fairnessLoc,
+                          "undefined literal in fairness constraint");
     if (!value)
-      return mlir::emitError(fairnessLoc,
-                             "undefined literal in fairness constraint");
+      return failure();
     pesk::FairnessOp::create(builder, fairnessLoc, value,
                              getSymbolName(SymbolKind::Fairness, index));
   }
