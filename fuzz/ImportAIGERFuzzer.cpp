@@ -4,7 +4,8 @@
 // end, through the two ways in: the library call into a module that already
 // holds an operation, and the registered translation; then through the
 // library call once more with every option that adds to the import on. It
-// aborts when an import fails without a located error, when a reading
+// aborts when an import fails without a located error (for a gzip input, an
+// error about the stream is located at the file as a whole), when a reading
 // failure changes the caller's module, when a successful import leaves
 // anything but one verified hardware module, when the two ways disagree, or
 // when the options change whether the file imports for any other reason
@@ -40,24 +41,37 @@ using namespace mlir;
 namespace {
 
 constexpr llvm::StringLiteral bufferName = "fuzz.aig";
+/// The name the importer gives the text of a gzip input.
+constexpr llvm::StringLiteral decompressedName = "fuzz.aig (decompressed)";
 
 [[noreturn]] void fail(const char *what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
   std::abort();
 }
 
+/// Whether `loc` is a line and column of the input or of its decompressed
+/// text, or, for a gzip input, the input as a whole.
+bool isInInput(FileLineColLoc loc, bool isGzipInput) {
+  bool hasPosition = loc.getLine() >= 1 && loc.getColumn() >= 1;
+  if (loc.getFilename() == decompressedName)
+    return isGzipInput && hasPosition;
+  return loc.getFilename() == bufferName &&
+         (hasPosition ||
+          (isGzipInput && loc.getLine() == 0 && loc.getColumn() == 0));
+}
+
 /// Swallows every diagnostic, remembering whether an error was located in
 /// the input and whether an error was located anywhere else.
 class DiagnosticRecorder {
 public:
-  explicit DiagnosticRecorder(MLIRContext &context)
-      : handler(&context, [this](Diagnostic &diag) {
+  DiagnosticRecorder(MLIRContext &context, llvm::StringRef input)
+      : handler(&context, [this, isGzipInput = input.starts_with("\x1f\x8b")](
+                              Diagnostic &diag) {
           if (diag.getSeverity() != DiagnosticSeverity::Error)
             return success();
           lastError = diag.str();
           auto loc = dyn_cast<FileLineColLoc>(diag.getLocation());
-          if (loc && loc.getFilename() == bufferName && loc.getLine() >= 1 &&
-              loc.getColumn() >= 1)
+          if (loc && isInInput(loc, isGzipInput))
             sawLocatedError = true;
           else
             sawUnlocatedError = true;
@@ -115,7 +129,7 @@ bool fuzzLibraryCall(llvm::StringRef input,
                      const varn::aiger::ImportAIGEROptions &options,
                      std::string &lastError) {
   MLIRContext context(MLIRContext::Threading::DISABLED);
-  DiagnosticRecorder diagnostics(context);
+  DiagnosticRecorder diagnostics(context, input);
   auto sourceMgr = makeSourceMgr(input);
 
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
@@ -179,7 +193,7 @@ const Translation &getImportTranslation() {
 /// whether it succeeded.
 bool fuzzTranslation(llvm::StringRef input) {
   MLIRContext context(MLIRContext::Threading::DISABLED);
-  DiagnosticRecorder diagnostics(context);
+  DiagnosticRecorder diagnostics(context, input);
   std::shared_ptr<llvm::SourceMgr> sourceMgr = makeSourceMgr(input);
   std::string output;
   llvm::raw_string_ostream os(output);

@@ -29,6 +29,8 @@ while IFS= read -r -d '' f; do
   cp "$f" "$seeds/seed-$((n++))"
 done < <(find "$root/test" "$root/examples" -type f \
            \( -name '*.aag' -o -name '*.aig' \) -print0)
+# A compressed seed, so that mutations reach the decompressed text as well.
+gzip -c "$root/examples/worked-example.aag" > "$seeds/seed-$((n++))"
 if [[ -d "$corpus_dir" ]]; then
   for f in "$corpus_dir"/*.aig; do
     [[ -f "$f" ]] && cp "$f" "$seeds/seed-$((n++))"

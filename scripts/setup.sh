@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 # yosys writes circuits that some tests import.
 packages=(cmake ninja-build g++ python3 pkgconf libgtest-dev libbenchmark-dev
-          llvm-22-dev llvm-22-tools libmlir-22-dev mlir-22-tools yosys)
+          zlib1g-dev llvm-22-dev llvm-22-tools libmlir-22-dev mlir-22-tools
+          yosys)
 if [[ "${VARN_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang-22 libclang-rt-22-dev)
 fi

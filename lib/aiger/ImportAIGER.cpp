@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ImportAIGER.h"
+#include "aiger/Gzip.h"
 #include "aiger/Limits.h"
 #include "aiger/LineColumnTable.h"
 #include "aiger/TranslateOptions.h"
@@ -30,6 +31,7 @@
 
 #include <optional>
 #include <tuple>
+#include <vector>
 
 using namespace mlir;
 using namespace varn::aiger;
@@ -52,12 +54,13 @@ struct Token {
   SMLoc getLoc() const { return SMLoc::getFromPointer(spelling.data()); }
 };
 
-/// Splits the main buffer into tokens without copying it. Blanks, tabs,
-/// carriage returns and "//" comments (with their line end) separate tokens;
-/// a line end is a token of its own.
+/// Splits a buffer of the source manager into tokens without copying it.
+/// Blanks, tabs, carriage returns and "//" comments (with their line end)
+/// separate tokens; a line end is a token of its own.
 class AIGERLexer {
 public:
-  AIGERLexer(llvm::SourceMgr &sourceMgr, MLIRContext *context);
+  AIGERLexer(llvm::SourceMgr &sourceMgr, unsigned bufferID,
+             MLIRContext *context);
 
   void skipWhitespace();
   Token nextToken();
@@ -68,8 +71,8 @@ public:
   bool atEnd() const { return curPtr == buffer.end(); }
   size_t getRemainingBytes() const { return buffer.end() - curPtr; }
 
-  /// The location of `loc` in the main buffer: the file name, and the line
-  /// and column that the source manager gives for it.
+  /// The location of `loc` in the buffer: its name, and the line and column
+  /// that the source manager gives for it.
   FileLineColLoc makeLocation(SMLoc loc);
 
 private:
@@ -89,12 +92,13 @@ private:
   std::optional<WideLineColumnTable> wideLineTable;
 };
 
-AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, MLIRContext *context)
+AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, unsigned bufferID,
+                       MLIRContext *context)
     : sourceMgr(sourceMgr) {
-  const llvm::MemoryBuffer *main = sourceMgr.getMemoryBuffer(1);
-  StringRef id = main->getBufferIdentifier();
+  const llvm::MemoryBuffer *source = sourceMgr.getMemoryBuffer(bufferID);
+  StringRef id = source->getBufferIdentifier();
   filename = StringAttr::get(context, id.empty() ? "<unknown>" : id);
-  buffer = main->getBuffer();
+  buffer = source->getBuffer();
   curPtr = buffer.begin();
 }
 
@@ -256,9 +260,10 @@ public:
     Fairness = 6
   };
 
-  AIGERParser(llvm::SourceMgr &sourceMgr, MLIRContext *context,
-              ModuleOp module, const ImportAIGEROptions &options)
-      : lexer(sourceMgr, context), context(context), module(module),
+  AIGERParser(llvm::SourceMgr &sourceMgr, unsigned bufferID,
+              MLIRContext *context, ModuleOp module,
+              const ImportAIGEROptions &options)
+      : lexer(sourceMgr, bufferID, context), context(context), module(module),
         options(options), builder(context), i1(builder.getI1Type()) {}
 
   LogicalResult parse();
@@ -312,6 +317,7 @@ private:
 
   // Construction.
   LogicalResult defineLiterals(BackedgeMap &backedges);
+  LogicalResult checkCombinationalCycles();
   ondo::OndoModuleOp createModule();
   LogicalResult buildNetlist(ondo::OndoModuleOp hwModule,
                              varn::BackedgeBuilder &placeholders,
@@ -489,6 +495,8 @@ LogicalResult AIGERParser::parseInputs() {
     SMLoc loc;
     if (failed(parseNumberLine(literal, loc, "failed to parse input literal")))
       return failure();
+    if (literal < 2 || (literal & 1) || literal / 2 > maxVarIndex)
+      return emitError(loc, "invalid input literal");
     inputs.emplace_back(literal, loc);
   }
   return success();
@@ -706,23 +714,29 @@ static std::optional<AIGERParser::SymbolKind> getSymbolKind(char letter) {
 ///                  does not start with an identifier, at `c`, or at an
 ///                  identifier that does not start with a kind letter
 /// symbol ::= [ilobcjf][0-9]+ whitespace ([!-~] [ -~]*)?
+/// The token that ends the table is left for `parseComments`.
 LogicalResult AIGERParser::parseSymbolTable() {
   while (!lexer.atEnd()) {
     Token token = lexer.peekToken();
-    if (!token.is(TokenKind::Identifier))
+    if (!token.is(TokenKind::Identifier) || token.spelling == "c")
       return success();
-    lexer.nextToken();
-    if (token.spelling == "c")
-      return success();
-
     std::optional<SymbolKind> kind = getSymbolKind(token.spelling.front());
     if (!kind)
       return success();
+    lexer.nextToken();
+
     StringRef digits = token.spelling.drop_front();
     unsigned long long position;
     if (digits.empty() || llvm::getAsUnsignedInteger(digits, 10, position) ||
-        position > UINT32_MAX)
-      return emitError(lexer.getPosition(), "failed to parse symbol position");
+        position > UINT32_MAX) {
+      InFlightDiagnostic diag =
+          emitError(lexer.getPosition(), "failed to parse symbol position");
+      // Such as a comment section written as "cn..." with no line end.
+      if (*kind == SymbolKind::Constraint)
+        diag.attachNote(makeLocation(token.getLoc()))
+            << "a comment section starts with a line holding only \"c\"";
+      return diag;
+    }
 
     // A name runs to the line end and may hold blanks (a peer writes all
     // aliases of a register on one line); blanks at its end are dropped.
@@ -739,8 +753,26 @@ LogicalResult AIGERParser::parseSymbolTable() {
   return success();
 }
 
-/// comments ::= (`c` any*)?   (never read)
-LogicalResult AIGERParser::parseComments() { return success(); }
+/// comments ::= newline* (`c` blank* (newline any* | end))?
+/// The comment section is never read. Anything else after the symbol table
+/// is ignored too, but with a warning at its first byte.
+LogicalResult AIGERParser::parseComments() {
+  Token token = lexer.nextToken();
+  while (token.is(TokenKind::Newline))
+    token = lexer.nextToken();
+  if (token.is(TokenKind::EndOfFile))
+    return success();
+  if (token.is(TokenKind::Identifier) && token.spelling == "c") {
+    StringRef line(token.spelling.end(),
+                   lexer.buffer.end() - token.spelling.end());
+    line = line.take_until([](char c) { return c == '\n'; });
+    if (line.find_first_not_of(" \t\r") == StringRef::npos)
+      return success();
+  }
+  mlir::emitWarning(makeLocation(token.getLoc()),
+                    "ignoring text after the symbol table");
+  return success();
+}
 
 //===----------------------------------------------------------------------===//
 // Construction
@@ -771,6 +803,96 @@ LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
     if (failed(define(lhs, loc)))
       return failure();
   return success();
+}
+
+/// Rejects AND gates that feed themselves through other gates alone (a
+/// latch or an input breaks every cycle), at the first gate in the file that
+/// lies on a cycle. Runs after `defineLiterals`, so that every variable has
+/// at most one definition; linear in the gates, without recursion.
+LogicalResult AIGERParser::checkCombinationalCycles() {
+  // Operands that all name smaller variables than their gates, as producers
+  // write them and as binary deltas other than 0 imply, admit no cycle.
+  auto isOrdered = [](auto &gate) {
+    auto &[lhs, rhs0, rhs1, loc] = gate;
+    return rhs0 / 2 < lhs / 2 && rhs1 / 2 < lhs / 2;
+  };
+  if (llvm::all_of(andGates, isOrdered))
+    return success();
+
+  // Gate j usually defines variable I + L + j + 1; the others are looked up.
+  unsigned numGates = andGates.size();
+  uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
+  llvm::DenseMap<unsigned, unsigned> displacedGates;
+  for (auto [index, gate] : llvm::enumerate(andGates))
+    if (std::get<0>(gate) / 2 != firstVariable + index)
+      displacedGates.try_emplace(std::get<0>(gate) / 2, index);
+  // The gate that defines the variable of `literal`, or `numGates`.
+  auto getGate = [&](unsigned literal) -> unsigned {
+    uint64_t variable = literal / 2;
+    uint64_t index = variable - firstVariable;
+    if (variable >= firstVariable && index < numGates &&
+        std::get<0>(andGates[index]) / 2 == variable)
+      return index;
+    return displacedGates.lookup_or(variable, numGates);
+  };
+
+  // Tarjan's strongly connected components, with explicit stacks. `order`
+  // numbers the gates as the search reaches them, from 1; `lowLink` is the
+  // smallest number reachable through the gates still on `component`.
+  std::vector<unsigned> order(numGates, 0), lowLink(numGates, 0);
+  llvm::BitVector onComponent(numGates);
+  SmallVector<unsigned> component;
+  SmallVector<std::pair<unsigned, unsigned>> path; // gate, next operand
+  unsigned counter = 0, firstOnCycle = numGates;
+  auto reach = [&](unsigned gate) {
+    order[gate] = lowLink[gate] = ++counter;
+    component.push_back(gate);
+    onComponent.set(gate);
+    path.push_back({gate, 0});
+  };
+  for (unsigned root = 0; root < numGates; ++root) {
+    if (order[root])
+      continue;
+    reach(root);
+    while (!path.empty()) {
+      auto [gate, operand] = path.back();
+      if (operand < 2) {
+        ++path.back().second;
+        auto &[lhs, rhs0, rhs1, loc] = andGates[gate];
+        unsigned next = getGate(operand == 0 ? rhs0 : rhs1);
+        if (next == gate)
+          firstOnCycle = std::min(firstOnCycle, gate);
+        else if (next == numGates)
+          continue;
+        else if (!order[next])
+          reach(next);
+        else if (onComponent.test(next))
+          lowLink[gate] = std::min(lowLink[gate], order[next]);
+        continue;
+      }
+      path.pop_back();
+      if (!path.empty()) {
+        unsigned &parentLink = lowLink[path.back().first];
+        parentLink = std::min(parentLink, lowLink[gate]);
+      }
+      if (lowLink[gate] != order[gate])
+        continue;
+      // `gate` is the first of its component to be reached: pop it.
+      unsigned member, first = numGates, size = 0;
+      do {
+        member = component.pop_back_val();
+        onComponent.reset(member);
+        first = std::min(first, member);
+        ++size;
+      } while (member != gate);
+      if (size > 1)
+        firstOnCycle = std::min(firstOnCycle, first);
+    }
+  }
+  if (firstOnCycle == numGates)
+    return success();
+  auto &[lhs, rhs0, rhs1, loc] = andGates[firstOnCycle];
+  return emitError(loc, "combinational cycle through AND gate ") << lhs;
 }
 
 ondo::OndoModuleOp AIGERParser::createModule() {
@@ -977,7 +1099,7 @@ LogicalResult AIGERParser::parse() {
   std::optional<varn::BackedgeBuilder> placeholders;
   BackedgeMap backedges(maxVarIndex,
                         inputs.size() + latches.size() + andGates.size());
-  if (failed(defineLiterals(backedges)))
+  if (failed(defineLiterals(backedges)) || failed(checkCombinationalCycles()))
     return failure();
   ondo::OndoModuleOp hwModule = createModule();
   placeholders.emplace(builder, builder.getUnknownLoc());
@@ -990,6 +1112,31 @@ LogicalResult AIGERParser::parse() {
 // Entry points
 //===----------------------------------------------------------------------===//
 
+/// Decompresses the source manager's main buffer, a gzip stream, into a new
+/// buffer of the source manager and returns its number. The new buffer is
+/// named as the file would be without ".gz", so that its locations read as
+/// those of the uncompressed file; the name must differ from the file's own,
+/// since diagnostic handlers show the lines of the first buffer of a name.
+static FailureOr<unsigned> addDecompressedBuffer(llvm::SourceMgr &sourceMgr,
+                                                 MLIRContext *context) {
+  const llvm::MemoryBuffer *file =
+      sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
+  StringRef fileName = file->getBufferIdentifier();
+  StringRef plainName = fileName;
+  std::string name = plainName.consume_back(".gz") && !plainName.empty()
+                         ? plainName.str()
+                         : (fileName + " (decompressed)").str();
+  auto buffer = decompressGzip(file->getBuffer(), name, maxDecompressedSize);
+  if (!buffer) {
+    // The error is about the whole file: no line and column.
+    StringAttr where =
+        StringAttr::get(context, fileName.empty() ? "<unknown>" : fileName);
+    return mlir::emitError(FileLineColLoc::get(where, 0, 0),
+                           llvm::toString(buffer.takeError()));
+  }
+  return sourceMgr.AddNewSourceBuffer(std::move(*buffer), SMLoc());
+}
+
 LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
                                        MLIRContext *context, TimingScope &ts,
                                        ModuleOp module,
@@ -999,8 +1146,17 @@ LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
   // initialisation.
   varn::loadHardwareDialects(context);
 
+  unsigned bufferID = sourceMgr.getMainFileID();
+  if (isGzip(sourceMgr.getMemoryBuffer(bufferID)->getBuffer())) {
+    FailureOr<unsigned> decompressed =
+        addDecompressedBuffer(sourceMgr, context);
+    if (failed(decompressed))
+      return failure();
+    bufferID = *decompressed;
+  }
+
   ImportAIGEROptions defaultOptions;
-  AIGERParser parser(sourceMgr, context, module,
+  AIGERParser parser(sourceMgr, bufferID, context, module,
                      options ? *options : defaultOptions);
   return parser.parse();
 }

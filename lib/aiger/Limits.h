@@ -8,6 +8,8 @@
 #ifndef VARN_AIGER_LIMITS_H
 #define VARN_AIGER_LIMITS_H
 
+#include <cstdint>
+
 namespace varn {
 namespace aiger {
 
@@ -16,6 +18,13 @@ namespace aiger {
 /// million inputs), and keeps what a header of a few bytes can make the
 /// import build near a gigabyte.
 constexpr unsigned maxBinaryInputs = 1u << 22;
+
+/// A gzip-compressed file decompresses to at most this many bytes. The ASCII
+/// text of the largest circuits in use (10^7 gates) takes about 300 MB, the
+/// binary form a tenth of that; the bound leaves room for three times the
+/// former, and keeps what a stream of a megabyte can make the import hold
+/// near a gigabyte (deflate expands up to about 1000 times).
+constexpr uint64_t maxDecompressedSize = uint64_t(1) << 30;
 
 } // namespace aiger
 } // namespace varn

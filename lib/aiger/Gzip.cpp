@@ -1,0 +1,94 @@
+//===- Gzip.cpp - Decompress gzip streams in memory -----------------------===//
+//
+// Two passes of zlib's inflate over the stream: the first checks it whole and
+// counts its bytes without keeping them, the second writes them into a buffer
+// of exactly that size. A small stream that expands far is thus refused
+// before anything is allocated for it.
+//
+//===----------------------------------------------------------------------===//
+
+#include "aiger/Gzip.h"
+
+#include "llvm/ADT/ScopeExit.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/Twine.h"
+
+#include <algorithm>
+#include <zlib.h>
+
+using namespace llvm;
+
+/// zlib counts bytes in 32 bits: longer input and output go in pieces.
+constexpr uint64_t maxPiece = uint64_t(1) << 30;
+
+/// Inflates every member of `data` in turn. Writes the bytes to `output`,
+/// which has room for `limit` of them, or, with a null `output`, only counts
+/// them. Returns their number, or fails once it would exceed `limit`.
+static Expected<uint64_t> inflateMembers(StringRef data, char *output,
+                                         uint64_t limit) {
+  auto fail = [](const Twine &message) {
+    return createStringError(inconvertibleErrorCode(), message);
+  };
+  z_stream stream = {};
+  // 16 + the largest window: a gzip header and trailer around the data.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    return fail("out of memory");
+  scope_exit end([&] { inflateEnd(&stream); });
+
+  SmallVector<char, 0> scratch(output ? 0 : 1 << 16);
+  const char *next = data.begin();
+  uint64_t size = 0;
+  while (true) {
+    if (stream.avail_in == 0) {
+      uint64_t piece = std::min<uint64_t>(data.end() - next, maxPiece);
+      stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
+      stream.avail_in = piece;
+      next += piece;
+    }
+    // One byte beyond the limit is room enough to see it exceeded.
+    uint64_t room = std::min(limit - size + (output ? 0 : 1), maxPiece);
+    char *dest = output ? output + size : scratch.data();
+    if (!output)
+      room = std::min<uint64_t>(room, scratch.size());
+    stream.next_out = reinterpret_cast<Bytef *>(dest);
+    stream.avail_out = room;
+    int status = inflate(&stream, Z_NO_FLUSH);
+    size += room - stream.avail_out;
+    if (size > limit)
+      return fail("gzip stream decompresses to more than the supported " +
+                  Twine(limit) + " bytes");
+    bool inputLeft = stream.avail_in != 0 || next != data.end();
+    if (status == Z_STREAM_END) {
+      if (!inputLeft)
+        return size;
+      // Another member follows.
+      if (inflateReset(&stream) != Z_OK)
+        return fail("out of memory");
+      continue;
+    }
+    if (status == Z_OK)
+      continue;
+    if (status == Z_BUF_ERROR && !inputLeft)
+      return fail("gzip stream ends early");
+    if (status == Z_MEM_ERROR)
+      return fail("out of memory");
+    return fail(Twine("corrupt gzip stream: ") +
+                (stream.msg ? stream.msg : "inflate failed"));
+  }
+}
+
+Expected<std::unique_ptr<MemoryBuffer>>
+varn::aiger::decompressGzip(StringRef data, StringRef name, uint64_t maxSize) {
+  Expected<uint64_t> size = inflateMembers(data, nullptr, maxSize);
+  if (!size)
+    return size.takeError();
+  std::unique_ptr<WritableMemoryBuffer> buffer =
+      WritableMemoryBuffer::getNewUninitMemBuffer(*size, name);
+  if (!buffer)
+    return createStringError(inconvertibleErrorCode(), "out of memory");
+  Expected<uint64_t> written =
+      inflateMembers(data, buffer->getBufferStart(), *size);
+  if (!written)
+    return written.takeError();
+  return std::unique_ptr<MemoryBuffer>(std::move(buffer));
+}

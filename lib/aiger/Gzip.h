@@ -1,0 +1,36 @@
+//===- Gzip.h - Decompress gzip streams in memory ---------------*- C++ -*-===//
+//
+// Turns a gzip-compressed file, held in memory, into a buffer of its
+// decompressed bytes, with a bound on their number.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_AIGER_GZIP_H
+#define VARN_AIGER_GZIP_H
+
+#include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Error.h"
+#include "llvm/Support/MemoryBuffer.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace varn {
+namespace aiger {
+
+/// Whether `data` starts with the two bytes of a gzip stream, 0x1F 0x8B.
+inline bool isGzip(llvm::StringRef data) {
+  return data.starts_with("\x1f\x8b");
+}
+
+/// Decompresses the gzip stream `data`, and the members that follow it as
+/// `gzip -d` does, into a new buffer named `name`. Fails with a message when
+/// the stream is corrupt, when it ends early, or when it holds more than
+/// `maxSize` bytes; then nothing is allocated for its contents.
+llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>>
+decompressGzip(llvm::StringRef data, llvm::StringRef name, uint64_t maxSize);
+
+} // namespace aiger
+} // namespace varn
+
+#endif // VARN_AIGER_GZIP_H
