@@ -1,5 +1,6 @@
 //===- varn-opt.cpp - Parse, verify and print hardware IR -----------------===//
 
+#include "DriverSupport.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/DialectRegistry.h"
@@ -7,6 +8,8 @@
 #include "mlir/Transforms/Passes.h"
 
 int main(int argc, char **argv) {
+  varn::driver::hideLibraryOptions();
+  varn::driver::installOutOfMemoryHandler("varn-opt");
   mlir::registerTransformsPasses();
   mlir::DialectRegistry registry;
   varn::registerHardwareDialects(registry);
