@@ -8,7 +8,7 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <string>
 #include <unistd.h>
 
@@ -32,7 +32,8 @@ void varn::driver::hideLibraryOptions() {
 static const char *outOfMemoryToolName = nullptr;
 
 /// The input file named on the command line (MLIR's drivers take it as
-/// their only positional argument); empty before the command line is parsed.
+/// their only positional argument, "-" for the standard input); empty when
+/// the driver has registered none yet.
 static StringRef getInputFileName() {
   for (cl::Option *option : cl::SubCommand::getTopLevel().PositionalOpts)
     if (auto *file = dynamic_cast<cl::opt<std::string> *>(option))
@@ -54,7 +55,9 @@ static StringRef getInputFileName() {
   print(outOfMemoryToolName);
   print(": error: out of memory while processing ");
   StringRef file = getInputFileName();
-  if (file.empty() || file == "-") {
+  if (file.empty()) {
+    print("the input\n");
+  } else if (file == "-") {
     print("the standard input\n");
   } else {
     print("'");
@@ -81,41 +84,41 @@ void varn::driver::installOutOfMemoryHandler(const char *toolName) {
 // of their own, which report running out of memory themselves.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VARN_OWN_ALLOCATOR 1
+#define VARN_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#define VARN_OWN_ALLOCATOR 1
+#define VARN_SANITIZER_ALLOCATOR 1
 #endif
 
-#ifndef VARN_OWN_ALLOCATOR
+#ifndef VARN_SANITIZER_ALLOCATOR
 extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *pointer, size_t size);
-void __libc_free(void *pointer);
+void *__libc_malloc(size_t size) noexcept;
+void *__libc_calloc(size_t count, size_t size) noexcept;
+void *__libc_realloc(void *pointer, size_t size) noexcept;
+void __libc_free(void *pointer) noexcept;
 
-void *malloc(size_t size) {
+void *malloc(size_t size) noexcept {
   void *result = __libc_malloc(size);
   if (!result && size && outOfMemoryToolName)
     reportOutOfMemory();
   return result;
 }
 
-void *calloc(size_t count, size_t size) {
+void *calloc(size_t count, size_t size) noexcept {
   void *result = __libc_calloc(count, size);
   if (!result && count && size && outOfMemoryToolName)
     reportOutOfMemory();
   return result;
 }
 
-void *realloc(void *pointer, size_t size) {
+void *realloc(void *pointer, size_t size) noexcept {
   void *result = __libc_realloc(pointer, size);
   if (!result && size && outOfMemoryToolName)
     reportOutOfMemory();
   return result;
 }
 
-void free(void *pointer) { __libc_free(pointer); }
+void free(void *pointer) noexcept { __libc_free(pointer); }
 } // extern "C"
 #endif

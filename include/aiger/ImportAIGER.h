@@ -67,9 +67,10 @@ struct ImportAIGEROptions {
 /// also a fresh one: the dialects are loaded by
 /// `varn::loadHardwareDialects` (varn/Dialect/Dialects.h), which serialises
 /// the loading. The shared context must have multithreading enabled (the
-/// default), and while the imports run no other thread may load dialects
-/// into it or use `module`. Diagnostics reach the context's handler from the
-/// importing threads, one at a time. Callers that load other dialects as well
+/// default), no other thread may load dialects into it while the imports
+/// run, and each `module` belongs to its import until the call returns.
+/// Diagnostics reach the context's handler from the importing threads, one
+/// at a time. Callers that load other dialects as well
 /// can call `varn::loadHardwareDialects` or register the dialects with
 /// `varn::registerHardwareDialects` up front.
 llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
