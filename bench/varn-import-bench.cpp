@@ -1,6 +1,6 @@
 //===- varn-import-bench.cpp - Time AIGER imports against the MLIR floor --===//
 //
-// varn-import-bench [--repeat N] [--floor] FILE...
+// varn-import-bench [--repeat N] [--floor | --export] FILE...
 //
 // For each file prints one line
 //   FILE gates=N ops=N import_s=X verify_s=Y peak_rss_mb=Z
@@ -20,12 +20,18 @@
 // later are first bound to a dummy value and set afterwards, as registers'
 // inputs must be in any construction.
 //
-// Contexts are made with threading disabled in both modes. Peak RSS is the
+// With --export each run also writes the imported module back as AIGER, in
+// the variant of the file, into a string reserved at the file's size, and
+// the line gains export_s=E, the median time of `exportAIGER`, and
+// export_per_import=R, the ratio of the two medians.
+//
+// Contexts are made with threading disabled in all modes. Peak RSS is the
 // maximum over the process's life, so it is meaningful per file only with one
 // file per process.
 //
 //===----------------------------------------------------------------------===//
 
+#include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "varn/Dialect/Dialects.h"
 
@@ -101,12 +107,29 @@ size_t countOps(ModuleOp module) {
 /// One measured run: the module is built into a fresh context by `build`,
 /// then verified and counted.
 struct RunResult {
-  double buildSeconds = 0, verifySeconds = 0;
+  double buildSeconds = 0, verifySeconds = 0, exportSeconds = 0;
   size_t ops = 0;
 };
 
-template <typename BuildFn>
-LogicalResult measureRun(BuildFn build, RunResult &result) {
+/// Writes the hardware module of `module` as AIGER into a string of
+/// `reserve` bytes and records the time in `result`.
+LogicalResult measureExport(ModuleOp module, bool binary, size_t reserve,
+                            RunResult &result) {
+  std::string text;
+  text.reserve(reserve);
+  llvm::raw_string_ostream os(text);
+  varn::aiger::ExportAIGEROptions options;
+  options.binary = binary;
+  auto hwModule = cast<ondo::OndoModuleOp>(module.getBody()->front());
+  Clock::time_point start = Clock::now();
+  if (failed(varn::aiger::exportAIGER(hwModule, os, options)))
+    return failure();
+  result.exportSeconds = secondsSince(start);
+  return success();
+}
+
+template <typename BuildFn, typename AfterFn>
+LogicalResult measureRun(BuildFn build, AfterFn after, RunResult &result) {
   std::unique_ptr<MLIRContext> context = makeContext();
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&*context)));
   Clock::time_point start = Clock::now();
@@ -118,7 +141,7 @@ LogicalResult measureRun(BuildFn build, RunResult &result) {
     return failure();
   result.verifySeconds = secondsSince(start);
   result.ops = countOps(*module);
-  return success();
+  return after(*module);
 }
 
 LogicalResult importFile(llvm::MemoryBufferRef file, MLIRContext *context,
@@ -413,26 +436,30 @@ LLVM_ATTRIBUTE_NOINLINE void buildFloor(ArrayRef<uint32_t> words,
 
 int main(int argc, char **argv) {
   unsigned repeat = 1;
-  bool floor = false;
+  bool floor = false, exportToo = false;
   SmallVector<StringRef> files;
   for (int i = 1; i < argc; ++i) {
     StringRef arg = argv[i];
     if (arg == "--floor") {
       floor = true;
+    } else if (arg == "--export") {
+      exportToo = true;
     } else if (arg == "--repeat" && i + 1 < argc) {
       if (StringRef(argv[++i]).getAsInteger(10, repeat) || repeat == 0) {
         llvm::errs() << "varn-import-bench: --repeat needs a positive number\n";
         return 1;
       }
     } else if (arg.starts_with("-")) {
-      llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor] FILE...\n";
+      llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor | "
+                      "--export] FILE...\n";
       return 1;
     } else {
       files.push_back(arg);
     }
   }
-  if (files.empty()) {
-    llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor] FILE...\n";
+  if (files.empty() || (floor && exportToo)) {
+    llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor | "
+                    "--export] FILE...\n";
     return 1;
   }
 
@@ -460,7 +487,8 @@ int main(int argc, char **argv) {
     // of what MLIR costs; the import's file buffer, by contrast, is read in
     // place and counts.
     double shapeMegabytes = shape.size() * sizeof(uint32_t) / (1024.0 * 1024);
-    SmallVector<double> buildTimes, verifyTimes;
+    SmallVector<double> buildTimes, verifyTimes, exportTimes;
+    bool binary = file.getBuffer().starts_with("aig");
     size_t ops = 0;
     for (unsigned run = 0; run < repeat; ++run) {
       RunResult result;
@@ -471,21 +499,35 @@ int main(int argc, char **argv) {
             buildFloor(shape, file.getBufferIdentifier(), context, module);
             return success();
           },
+          [&](ModuleOp module) -> LogicalResult {
+            if (!exportToo)
+              return success();
+            return measureExport(module, binary, file.getBufferSize(), result);
+          },
           result);
       if (failed(ok)) {
         llvm::errs() << path << ": "
-                     << (floor ? "floor module" : "import") << " failed\n";
+                     << (floor       ? "floor module"
+                         : exportToo ? "import or export"
+                                     : "import")
+                     << " failed\n";
         return 1;
       }
       buildTimes.push_back(result.buildSeconds);
       verifyTimes.push_back(result.verifySeconds);
+      exportTimes.push_back(result.exportSeconds);
       ops = result.ops;
     }
     std::printf("%s gates=%llu ops=%zu import_s=%.6f verify_s=%.6f "
-                "peak_rss_mb=%.1f\n",
+                "peak_rss_mb=%.1f",
                 path.str().c_str(), (unsigned long long)*gates, ops,
                 median(buildTimes), median(verifyTimes),
                 peakRSSMegabytes() - shapeMegabytes);
+    if (exportToo)
+      std::printf(" export_s=%.6f export_per_import=%.3f",
+                  median(exportTimes),
+                  median(exportTimes) / median(buildTimes));
+    std::printf("\n");
     std::fflush(stdout);
   }
   return 0;

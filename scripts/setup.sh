@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# yosys writes circuits that some tests import.
+# yosys writes circuits that some tests import; berkeley-abc and yosys judge
+# the export in the tests (which are unsupported without them).
 packages=(cmake ninja-build g++ python3 pkgconf libgtest-dev libbenchmark-dev
           zlib1g-dev llvm-22-dev llvm-22-tools libmlir-22-dev mlir-22-tools
-          yosys)
+          berkeley-abc yosys)
 if [[ "${VARN_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang-22 libclang-rt-22-dev)
 fi

@@ -42,3 +42,9 @@ if config.varn_sanitizers in ("ON", "1", "TRUE", "YES"):
 
 tools = ["varn-opt", "varn-translate"]
 llvm_config.add_tool_substitutions(tools, [config.varn_tools_dir])
+
+# Peers that judge the export; their tests are unsupported without them.
+import shutil
+for peer in ("berkeley-abc", "yosys"):
+    if shutil.which(peer):
+        config.available_features.add(peer)

@@ -1,6 +1,7 @@
-//===- varn-translate.cpp - Translate AIGER files to hardware IR ----------===//
+//===- varn-translate.cpp - Translate between AIGER and hardware IR -------===//
 
 #include "DriverSupport.h"
+#include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv) {
   varn::driver::hideLibraryOptions();
   varn::driver::installOutOfMemoryHandler("varn-translate");
   varn::aiger::registerImportAIGERTranslation();
+  varn::aiger::registerExportAIGERTranslation();
   return mlir::asMainReturnCode(
       mlir::mlirTranslateMain(argc, argv, "AIGER translation driver\n"));
 }

@@ -1,0 +1,63 @@
+//===- ExportAIGER.h - Export hardware IR as AIGER files --------*- C++ -*-===//
+//
+// Writes one hardware module as a circuit in the AIGER format, binary ("aig")
+// or ASCII ("aag"): the inverse of the import.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_AIGER_EXPORTAIGER_H
+#define VARN_AIGER_EXPORTAIGER_H
+
+#include "varn/Dialect/Ondo.h"
+
+#include "llvm/Support/LogicalResult.h"
+
+#include <string>
+
+namespace llvm {
+class raw_ostream;
+} // namespace llvm
+
+namespace varn {
+namespace aiger {
+
+/// Options of one export.
+struct ExportAIGEROptions {
+  /// The binary variant ("aig"); false writes the ASCII one ("aag").
+  bool binary = true;
+  /// Write the names of ports, registers and properties as a symbol table.
+  bool symbolTable = true;
+  /// Text of the comment section; no comment section when empty.
+  std::string comment;
+  /// Write only the property counts up to the last one that is not 0
+  /// ("aig M I L O A B C"), as ABC does; by default the header holds all
+  /// four of B, C, J and F whenever one of them is not 0, as the published
+  /// benchmark files do, and none of them otherwise.
+  bool shortHeader = false;
+};
+
+/// Writes `module` to `os` as an AIGER circuit.
+///
+/// The module must verify. Its i1 input ports become the inputs, in port
+/// order; its one clock port is dropped, and every register must be clocked
+/// by it. Registers become latches and `mavo.aig.and_inv` ops AND gates,
+/// numbered so that each gate comes after its operands; the terminator's
+/// operands become the outputs, `pesk.assert` bad states, `pesk.assume`
+/// invariant constraints, and `pesk.justice` and `pesk.fairness` the
+/// liveness sections. Anything the format cannot hold (an op of another
+/// kind, a value that is not i1, a second clock, a combinational cycle, a
+/// name the symbol table cannot spell) is an error located at the op, and
+/// then nothing at all is written to `os`.
+llvm::LogicalResult exportAIGER(ondo::OndoModuleOp module,
+                                llvm::raw_ostream &os,
+                                const ExportAIGEROptions &options = {});
+
+/// Registers the translation "export-aiger" with MLIR's translation
+/// registry, with its command-line options. The first call registers it;
+/// later calls do nothing.
+void registerExportAIGERTranslation();
+
+} // namespace aiger
+} // namespace varn
+
+#endif // VARN_AIGER_EXPORTAIGER_H
