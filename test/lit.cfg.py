@@ -31,9 +31,11 @@ if os.path.isdir(config.varn_corpus_dir) and os.listdir(config.varn_corpus_dir):
 else:
     lit_config.note("no corpus at %s: tests that need it are unsupported"
                     % config.varn_corpus_dir)
-# Yosys writes some of the circuits the tests import.
-if shutil.which("yosys"):
-    config.available_features.add("yosys")
+# Yosys writes some of the circuits the tests import; ABC and Yosys judge the
+# export.
+for peer in ("berkeley-abc", "yosys"):
+    if shutil.which(peer):
+        config.available_features.add(peer)
 for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
     if var in os.environ:
         config.environment[var] = os.environ[var]
@@ -42,9 +44,3 @@ if config.varn_sanitizers in ("ON", "1", "TRUE", "YES"):
 
 tools = ["varn-opt", "varn-translate"]
 llvm_config.add_tool_substitutions(tools, [config.varn_tools_dir])
-
-# Peers that judge the export; their tests are unsupported without them.
-import shutil
-for peer in ("berkeley-abc", "yosys"):
-    if shutil.which(peer):
-        config.available_features.add(peer)

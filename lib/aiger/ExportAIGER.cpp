@@ -96,11 +96,14 @@ private:
 // Checking and numbering
 //===----------------------------------------------------------------------===//
 
-/// Whether reading `name` back from a symbol table line gives `name`: printable
-/// ASCII without blanks, and not the start of a "//" comment.
+/// Whether reading `name` back from a symbol table line gives `name`:
+/// printable ASCII, blanks inside but not at either end (the reader skips
+/// them before the name and drops them after it), and no start that reads
+/// as a "//" comment.
 static bool isWritableName(StringRef name) {
-  return !name.starts_with("//") &&
-         llvm::all_of(name, [](char c) { return c >= '!' && c <= '~'; });
+  return !name.starts_with(" ") && !name.ends_with(" ") &&
+         !name.starts_with("//") &&
+         llvm::all_of(name, [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 LogicalResult AIGERExporter::checkName(Operation *op, StringAttr name,
@@ -112,7 +115,8 @@ LogicalResult AIGERExporter::checkName(Operation *op, StringAttr name,
                                                   /*UseHexEscapes=*/true);
   return op->emitError() << what << " \"" << escaped
                          << "\" cannot be written to an AIGER symbol table, "
-                            "which holds printable ASCII without blanks";
+                            "which holds printable ASCII with no blank at "
+                            "either end";
 }
 
 /// The i1 input ports become the inputs; clock ports are dropped.

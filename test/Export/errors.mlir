@@ -101,12 +101,23 @@ ondo.module @m() -> ("y": i1) {
 
 // -----
 
-// A name the symbol table cannot spell: a blank, a tab, a byte above 0x7E,
-// or a start that reads as a "//" comment.
+// A name the symbol table cannot spell: a blank at either end, a tab, a
+// byte above 0x7E, or a start that reads as a "//" comment. Blanks inside
+// are fine.
 ondo.module @m("a": i1, "clock": !rilt.clock) -> () {
 ^bb0(%a: i1, %clock: !rilt.clock):
-  // expected-error@+1 {{register name "two words" cannot be written to an AIGER symbol table, which holds printable ASCII without blanks}}
   %q = rilt.compreg %a, %clock name "two words" : i1
+  // expected-error@+1 {{register name "trailing " cannot be written to an AIGER symbol table, which holds printable ASCII with no blank at either end}}
+  %r = rilt.compreg %a, %clock name "trailing " : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1) -> () {
+^bb0(%a: i1):
+  // expected-error@+1 {{justice label " leading" cannot be written to an AIGER symbol table}}
+  pesk.justice %a label " leading"
   ondo.output
 }
 
