@@ -122,6 +122,8 @@ LogicalResult AIGERExporter::checkName(Operation *op, StringAttr name,
 /// The i1 input ports become the inputs; clock ports are dropped.
 LogicalResult AIGERExporter::collectPorts() {
   Block *body = module.getBodyBlock();
+  literals.reserve(body->getNumArguments() +
+                   std::distance(body->begin(), body->end()));
   ArrayAttr inputNames = module.getInputNames();
   for (auto [index, arg] : llvm::enumerate(body->getArguments())) {
     auto name = cast<StringAttr>(inputNames[index]);
