@@ -18,6 +18,8 @@
 
 #include "gtest/gtest.h"
 
+#include <zlib.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -295,6 +297,73 @@ TEST(Import, LocationFileName) {
     EXPECT_EQ(loc.getLine(), 3u);
     EXPECT_EQ(loc.getColumn(), 1u);
   }
+}
+
+/// `text` as a gzip stream of one member.
+std::string compress(StringRef text) {
+  z_stream stream = {};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string bytes(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  stream.avail_in = text.size();
+  stream.next_out = reinterpret_cast<Bytef *>(bytes.data());
+  stream.avail_out = bytes.size();
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  bytes.resize(stream.total_out);
+  deflateEnd(&stream);
+  return bytes;
+}
+
+/// A library caller whose file is gzip-compressed gets the import of its
+/// text: the same module, locations included, and diagnostics through its
+/// own handler that show the lines of the text. The decompressed buffer
+/// stays in the caller's source manager for that.
+TEST(Import, GzipFileImportsAsItsText) {
+  struct Result {
+    std::string printed, diagnostics;
+    unsigned numBuffers;
+  };
+  auto import = [](StringRef name, StringRef bytes) {
+    MLIRContext context;
+    llvm::SourceMgr sourceMgr;
+    sourceMgr.AddNewSourceBuffer(
+        llvm::MemoryBuffer::getMemBufferCopy(bytes, name), SMLoc());
+    Result result;
+    llvm::raw_string_ostream os(result.diagnostics);
+    SourceMgrDiagnosticHandler handler(sourceMgr, &context, os);
+    OwningOpRef<ModuleOp> module = ModuleOp::create(UnknownLoc::get(&context));
+    TimingScope ts;
+    if (succeeded(varn::aiger::importAIGER(sourceMgr, &context, ts, *module,
+                                           nullptr))) {
+      llvm::raw_string_ostream printed(result.printed);
+      module->print(printed, OpPrintingFlags().enableDebugInfo());
+    }
+    result.numBuffers = sourceMgr.getNumBuffers();
+    return result;
+  };
+
+  Result plain = import("design.aag", workedExample);
+  Result gzip = import("design.aag.gz", compress(workedExample));
+  ASSERT_NE(plain.printed.find("loc(\"design.aag\":3:1)"), std::string::npos)
+      << plain.printed;
+  EXPECT_EQ(gzip.printed, plain.printed);
+  EXPECT_EQ(gzip.diagnostics, "");
+  EXPECT_EQ(gzip.numBuffers, 2u);
+
+  Result error =
+      import("design.aag.gz", compress("aag 3 1 0 1 1\n2\n6\n6 2 9\n"));
+  EXPECT_EQ(error.printed, "");
+  EXPECT_EQ(error.diagnostics,
+            "design.aag:4:1: error: AND gate literal exceeds maximum variable "
+            "index\n6 2 9\n^\n");
+
+  Result corrupt = import("design.aag.gz", "\x1f\x8b\x08\x00 not deflate");
+  EXPECT_EQ(corrupt.numBuffers, 1u);
+  EXPECT_NE(corrupt.diagnostics.find("design.aag.gz:0:0: error: "),
+            std::string::npos)
+      << corrupt.diagnostics;
 }
 
 } // namespace
