@@ -1,9 +1,11 @@
 //===- Gzip.cpp - Decompress gzip streams in memory -----------------------===//
 //
-// Two passes of zlib's inflate over the stream: the first checks it whole and
-// counts its bytes without keeping them, the second writes them into a buffer
-// of exactly that size. A small stream that expands far is thus refused
-// before anything is allocated for it.
+// A stream of one member records its size in its trailer, and one pass of
+// zlib's inflate fills a buffer of that size. Where the trailer is wrong (a
+// stream of several members, a corrupt or hostile one) two passes follow: the
+// first checks the stream whole and counts its bytes without keeping them,
+// the second writes them into a buffer of exactly that size. No buffer is
+// larger than the bound, nor than deflate's largest expansion of the stream.
 //
 //===----------------------------------------------------------------------===//
 
@@ -79,6 +81,25 @@ static Expected<uint64_t> inflateMembers(StringRef data, char *output,
 
 Expected<std::unique_ptr<MemoryBuffer>>
 varn::aiger::decompressGzip(StringRef data, StringRef name, uint64_t maxSize) {
+  // The last member's size modulo 2^32, in its last four bytes, little end
+  // first; deflate expands no stream more than 1032 times.
+  if (data.size() >= 4) {
+    const uint8_t *trailer = data.bytes_end() - 4;
+    uint64_t recorded = trailer[0] | trailer[1] << 8 | trailer[2] << 16 |
+                        uint64_t(trailer[3]) << 24;
+    if (recorded <= maxSize && recorded <= 1032 * uint64_t(data.size())) {
+      std::unique_ptr<WritableMemoryBuffer> buffer =
+          WritableMemoryBuffer::getNewUninitMemBuffer(recorded, name);
+      if (buffer) {
+        Expected<uint64_t> size =
+            inflateMembers(data, buffer->getBufferStart(), recorded);
+        if (size && *size == recorded)
+          return std::unique_ptr<MemoryBuffer>(std::move(buffer));
+        consumeError(size.takeError());
+      }
+    }
+  }
+
   Expected<uint64_t> size = inflateMembers(data, nullptr, maxSize);
   if (!size)
     return size.takeError();

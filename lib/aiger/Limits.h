@@ -20,10 +20,10 @@ namespace aiger {
 constexpr unsigned maxBinaryInputs = 1u << 22;
 
 /// A gzip-compressed file decompresses to at most this many bytes. The ASCII
-/// text of the largest circuits in use (10^7 gates) takes about 300 MB, the
-/// binary form a tenth of that; the bound leaves room for three times the
-/// former, and keeps what a stream of a megabyte can make the import hold
-/// near a gigabyte (deflate expands up to about 1000 times).
+/// text of the largest circuits in use (10^7 gates) takes about 250 MB, the
+/// binary form about 40 MB; the bound leaves room for four times the former,
+/// and keeps what a stream of a megabyte can make the import hold near a
+/// gigabyte (deflate expands up to about 1000 times).
 constexpr uint64_t maxDecompressedSize = uint64_t(1) << 30;
 
 } // namespace aiger
