@@ -1,9 +1,9 @@
 //===- varn-import-bench.cpp - Time AIGER imports against the MLIR floor --===//
 //
-// varn-import-bench [--repeat N] [--floor | --export] FILE...
+// varn-import-bench [--repeat N] [--threads N] [--floor | --export] FILE...
 //
 // For each file prints one line
-//   FILE gates=N ops=N import_s=X verify_s=Y peak_rss_mb=Z
+//   FILE gates=N ops=N threads=N import_s=X verify_s=Y peak_rss_mb=Z
 // with the AND gate count of the header, the operations in the imported
 // module (every op below the builtin module, the hardware module and its
 // terminator included), the median time of `importAIGER` and of
@@ -25,9 +25,12 @@
 // the line gains export_s=E, the median time of `exportAIGER`, and
 // export_per_import=R, the ratio of the two medians.
 //
-// Contexts are made with threading disabled in all modes. Peak RSS is the
-// maximum over the process's life, so it is meaningful per file only with one
-// file per process.
+// With --threads 1 (the default) contexts are made with threading disabled;
+// with --threads N each context gets one thread pool of N threads, made once
+// for the process (its threads start on first use and then stay), so that
+// the import may overlap its work. Peak RSS is the maximum over the
+// process's life, so it is meaningful per file only with one file per
+// process.
 //
 //===----------------------------------------------------------------------===//
 
@@ -45,6 +48,8 @@
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ThreadPool.h"
+#include "llvm/Support/Threading.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -89,11 +94,14 @@ std::optional<uint64_t> readGateCount(StringRef buffer) {
   return gates;
 }
 
-std::unique_ptr<MLIRContext> makeContext() {
+/// A context without threading, or one that uses `pool`.
+std::unique_ptr<MLIRContext> makeContext(llvm::ThreadPoolInterface *pool) {
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
   auto context = std::make_unique<MLIRContext>(registry,
                                                MLIRContext::Threading::DISABLED);
+  if (pool)
+    context->setThreadPool(*pool);
   context->loadAllAvailableDialects();
   return context;
 }
@@ -129,8 +137,9 @@ LogicalResult measureExport(ModuleOp module, bool binary, size_t reserve,
 }
 
 template <typename BuildFn, typename AfterFn>
-LogicalResult measureRun(BuildFn build, AfterFn after, RunResult &result) {
-  std::unique_ptr<MLIRContext> context = makeContext();
+LogicalResult measureRun(BuildFn build, AfterFn after,
+                         llvm::ThreadPoolInterface *pool, RunResult &result) {
+  std::unique_ptr<MLIRContext> context = makeContext(pool);
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&*context)));
   Clock::time_point start = Clock::now();
   if (failed(build(&*context, *module)))
@@ -270,7 +279,7 @@ LogicalResult readShape(llvm::MemoryBufferRef file,
     return failure();
   if (pid == 0) {
     close(fds[0]);
-    std::unique_ptr<MLIRContext> context = makeContext();
+    std::unique_ptr<MLIRContext> context = makeContext(nullptr);
     OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&*context)));
     ShapeWriter writer;
     if (failed(importFile(file, &*context, *module)) ||
@@ -434,8 +443,12 @@ LLVM_ATTRIBUTE_NOINLINE void buildFloor(ArrayRef<uint32_t> words,
 
 } // namespace
 
+constexpr const char *usage =
+    "usage: varn-import-bench [--repeat N] [--threads N] [--floor | --export] "
+    "FILE...\n";
+
 int main(int argc, char **argv) {
-  unsigned repeat = 1;
+  unsigned repeat = 1, threads = 1;
   bool floor = false, exportToo = false;
   SmallVector<StringRef> files;
   for (int i = 1; i < argc; ++i) {
@@ -449,19 +462,26 @@ int main(int argc, char **argv) {
         llvm::errs() << "varn-import-bench: --repeat needs a positive number\n";
         return 1;
       }
+    } else if (arg == "--threads" && i + 1 < argc) {
+      if (StringRef(argv[++i]).getAsInteger(10, threads) || threads == 0) {
+        llvm::errs() << "varn-import-bench: --threads needs a positive number\n";
+        return 1;
+      }
     } else if (arg.starts_with("-")) {
-      llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor | "
-                      "--export] FILE...\n";
+      llvm::errs() << usage;
       return 1;
     } else {
       files.push_back(arg);
     }
   }
   if (files.empty() || (floor && exportToo)) {
-    llvm::errs() << "usage: varn-import-bench [--repeat N] [--floor | "
-                    "--export] FILE...\n";
+    llvm::errs() << usage;
     return 1;
   }
+  std::optional<llvm::DefaultThreadPool> pool;
+  if (threads > 1)
+    pool.emplace(llvm::hardware_concurrency(threads));
+  llvm::ThreadPoolInterface *contextPool = pool ? &*pool : nullptr;
 
   for (StringRef path : files) {
     auto fileOrErr = llvm::MemoryBuffer::getFile(path, /*IsText=*/false,
@@ -504,7 +524,7 @@ int main(int argc, char **argv) {
               return success();
             return measureExport(module, binary, file.getBufferSize(), result);
           },
-          result);
+          contextPool, result);
       if (failed(ok)) {
         llvm::errs() << path << ": "
                      << (floor       ? "floor module"
@@ -518,9 +538,9 @@ int main(int argc, char **argv) {
       exportTimes.push_back(result.exportSeconds);
       ops = result.ops;
     }
-    std::printf("%s gates=%llu ops=%zu import_s=%.6f verify_s=%.6f "
+    std::printf("%s gates=%llu ops=%zu threads=%u import_s=%.6f verify_s=%.6f "
                 "peak_rss_mb=%.1f",
-                path.str().c_str(), (unsigned long long)*gates, ops,
+                path.str().c_str(), (unsigned long long)*gates, ops, threads,
                 median(buildTimes), median(verifyTimes),
                 peakRSSMegabytes() - shapeMegabytes);
     if (exportToo)

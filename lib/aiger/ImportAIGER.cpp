@@ -28,7 +28,11 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ThreadPool.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -73,7 +77,15 @@ public:
 
   /// The location of `loc` in the buffer: its name, and the line and column
   /// that the source manager gives for it.
-  FileLineColLoc makeLocation(SMLoc loc);
+  FileLineColLoc makeLocation(SMLoc loc) {
+    prepareLocations();
+    return makeLocation(loc, lineCursor);
+  }
+  /// Builds the line table. Afterwards the lexer's locations can be made
+  /// from any thread through the reading `makeLocation`, each thread with a
+  /// cursor of its own.
+  void prepareLocations();
+  FileLineColLoc makeLocation(SMLoc loc, LineCursor &cursor) const;
 
 private:
   friend class AIGERParser;
@@ -82,7 +94,6 @@ private:
     return {kind, StringRef(start, curPtr - start)};
   }
 
-  llvm::SourceMgr &sourceMgr;
   StringAttr filename;
   StringRef buffer;
   const char *curPtr;
@@ -90,11 +101,11 @@ private:
   /// beyond the 32-bit table's reach.
   std::optional<LineColumnTable> lineTable;
   std::optional<WideLineColumnTable> wideLineTable;
+  LineCursor lineCursor;
 };
 
 AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, unsigned bufferID,
-                       MLIRContext *context)
-    : sourceMgr(sourceMgr) {
+                       MLIRContext *context) {
   const llvm::MemoryBuffer *source = sourceMgr.getMemoryBuffer(bufferID);
   StringRef id = source->getBufferIdentifier();
   filename = StringAttr::get(context, id.empty() ? "<unknown>" : id);
@@ -152,19 +163,159 @@ Token AIGERLexer::peekToken() {
   return token;
 }
 
-FileLineColLoc AIGERLexer::makeLocation(SMLoc loc) {
-  std::pair<unsigned, unsigned> lineAndColumn;
-  if (buffer.size() > LineColumnTable::maxBufferSize) {
-    if (!wideLineTable)
-      wideLineTable.emplace(buffer);
-    lineAndColumn = wideLineTable->getLineAndColumn(loc.getPointer());
-  } else {
-    if (!lineTable)
-      lineTable.emplace(buffer);
-    lineAndColumn = lineTable->getLineAndColumn(loc.getPointer());
-  }
+void AIGERLexer::prepareLocations() {
+  if (lineTable || wideLineTable)
+    return;
+  if (buffer.size() > LineColumnTable::maxBufferSize)
+    wideLineTable.emplace(buffer);
+  else
+    lineTable.emplace(buffer);
+}
+
+FileLineColLoc AIGERLexer::makeLocation(SMLoc loc, LineCursor &cursor) const {
+  std::pair<unsigned, unsigned> lineAndColumn =
+      lineTable ? lineTable->getLineAndColumn(loc.getPointer(), cursor)
+                : wideLineTable->getLineAndColumn(loc.getPointer(), cursor);
   return FileLineColLoc::get(filename, lineAndColumn.first,
                              lineAndColumn.second);
+}
+
+//===----------------------------------------------------------------------===//
+// Gate locations, made ahead
+//===----------------------------------------------------------------------===//
+
+/// The locations of the AND gates, in table order.
+///
+/// Making a location is a lookup in MLIR's uniquer and, with the creation of
+/// the operations, most of what an import costs. Neither splits among
+/// threads to any gain, but the two can run side by side: when the context
+/// has multithreading enabled, a task on its thread pool makes the
+/// locations a chunk at a time, in table order, while the importing thread
+/// creates the gates a chunk behind. A chunk that nobody has taken yet is
+/// made by whichever thread comes to it first, and the importing thread
+/// waits only for a chunk that the running task is making: it never waits
+/// for the task to start, since the pool may be busy, or the import may
+/// itself run on the pool's only thread. The task reads only the lexer's
+/// line table and the gate table, and writes only the chunks it takes; the
+/// operations, the placeholders and every diagnostic stay on the importing
+/// thread. Without threading, each location is made when it is asked for.
+class GateLocations {
+public:
+  using Gate = std::tuple<unsigned, unsigned, unsigned, SMLoc>;
+
+  GateLocations(AIGERLexer &lexer, ArrayRef<Gate> gates, MLIRContext *context);
+  /// Stops the task, and waits for it while it runs: also when the import
+  /// failed halfway, nothing it touches may go away under it.
+  ~GateLocations();
+
+  /// The location of gate `index`; indices are asked in increasing order.
+  Location get(size_t index) {
+    if (!sync)
+      return lexer.makeLocation(std::get<3>(gates[index]));
+    if (index >= readyEnd)
+      waitForChunk(index / chunkSize);
+    return locations[index];
+  }
+
+private:
+  /// Enough gates to pay for a lock and a wake-up.
+  static constexpr size_t chunkSize = 4096;
+
+  /// What the importing thread and the task share. The task holds it too,
+  /// so that a task that starts only after the import has ended finds it.
+  struct Sync {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextChunk = 0;
+    std::vector<bool> done;
+    /// The task may not start taking chunks.
+    bool stopping = false;
+    /// The task has started and has not ended.
+    bool taskRunning = false;
+  };
+
+  /// Takes chunks until none is left or the import stops it.
+  void runTask(Sync &sync);
+  void makeChunk(size_t chunk, LineCursor &cursor);
+  void waitForChunk(size_t chunk);
+
+  AIGERLexer &lexer;
+  ArrayRef<Gate> gates;
+  std::vector<FileLineColLoc> locations;
+  /// Gates below it are known to have their locations.
+  size_t readyEnd = 0;
+  /// The importing thread's own place in the line table.
+  LineCursor cursor;
+  std::shared_ptr<Sync> sync;
+};
+
+GateLocations::GateLocations(AIGERLexer &lexer, ArrayRef<Gate> gates,
+                             MLIRContext *context)
+    : lexer(lexer), gates(gates) {
+  size_t numChunks = llvm::divideCeil(gates.size(), chunkSize);
+  if (!context->isMultithreadingEnabled() || numChunks < 2)
+    return;
+  lexer.prepareLocations();
+  locations.resize(gates.size());
+  sync = std::make_shared<Sync>();
+  sync->done.resize(numChunks);
+  // Nobody waits for the future: a task that starts after the import has
+  // stopped it ends at once, touching nothing but `sync`.
+  (void)context->getThreadPool().async([this, sync = sync] {
+    {
+      std::lock_guard<std::mutex> lock(sync->mutex);
+      if (sync->stopping)
+        return;
+      sync->taskRunning = true;
+    }
+    runTask(*sync);
+  });
+}
+
+GateLocations::~GateLocations() {
+  if (!sync)
+    return;
+  std::unique_lock<std::mutex> lock(sync->mutex);
+  sync->stopping = true;
+  sync->changed.wait(lock, [&] { return !sync->taskRunning; });
+}
+
+void GateLocations::runTask(Sync &sync) {
+  std::unique_lock<std::mutex> lock(sync.mutex);
+  LineCursor taskCursor;
+  while (!sync.stopping && sync.nextChunk < sync.done.size()) {
+    size_t chunk = sync.nextChunk++;
+    lock.unlock();
+    makeChunk(chunk, taskCursor);
+    lock.lock();
+    sync.done[chunk] = true;
+    sync.changed.notify_all();
+  }
+  sync.taskRunning = false;
+  sync.changed.notify_all();
+}
+
+void GateLocations::makeChunk(size_t chunk, LineCursor &cursor) {
+  size_t end = std::min(gates.size(), (chunk + 1) * chunkSize);
+  for (size_t index = chunk * chunkSize; index < end; ++index)
+    locations[index] = lexer.makeLocation(std::get<3>(gates[index]), cursor);
+}
+
+void GateLocations::waitForChunk(size_t chunk) {
+  std::unique_lock<std::mutex> lock(sync->mutex);
+  while (!sync->done[chunk]) {
+    // Taken by the task, which is making it.
+    if (sync->nextChunk > chunk) {
+      sync->changed.wait(lock);
+      continue;
+    }
+    size_t claimed = sync->nextChunk++;
+    lock.unlock();
+    makeChunk(claimed, cursor);
+    lock.lock();
+    sync->done[claimed] = true;
+  }
+  readyEnd = std::min(gates.size(), (chunk + 1) * chunkSize);
 }
 
 //===----------------------------------------------------------------------===//
@@ -968,6 +1119,10 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   for (auto [index, input] : llvm::enumerate(inputs))
     backedges[input.first].setValue(body->getArgument(index));
 
+  // Made on a second thread, if there is one, while the registers and the
+  // gates are created here.
+  GateLocations gateLocations(lexer, andGates, context);
+
   // Their next states are connected once every gate exists.
   SmallVector<rilt::CompRegOp> registers;
   registers.reserve(latches.size());
@@ -984,8 +1139,9 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     registers.push_back(reg);
   }
 
-  for (auto &[lhs, rhs0, rhs1, loc] : andGates) {
-    Location gateLoc = makeLocation(loc);
+  for (auto [index, entry] : llvm::enumerate(andGates)) {
+    auto &[lhs, rhs0, rhs1, loc] = entry;
+    Location gateLoc = gateLocations.get(index);
     // Negated operands are expressed by the gate's flags.
     Value operand0 = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
     Value operand1 = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);

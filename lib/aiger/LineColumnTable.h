@@ -28,6 +28,13 @@
 namespace varn {
 namespace aiger {
 
+/// Where a table's last answer was found, which makes the next answer cheap
+/// when it lies close by. The table itself is read-only once built, so
+/// threads may share one, each with a cursor of its own.
+struct LineCursor {
+  size_t newline = 0, ret = 0;
+};
+
 template <typename Offset> class BasicLineColumnTable {
 public:
   /// Buffers up to this size are supported: every position, the end
@@ -42,10 +49,14 @@ public:
   /// The 1-based line and column of `ptr`, which lies in the buffer or at
   /// its end.
   std::pair<unsigned, unsigned> getLineAndColumn(const char *ptr) {
+    return getLineAndColumn(ptr, cursor);
+  }
+  std::pair<unsigned, unsigned> getLineAndColumn(const char *ptr,
+                                                 LineCursor &cursor) const {
     Offset offset = ptr - buffer.data();
-    size_t line = countBefore(newlines, offset, newlineHint);
+    size_t line = countBefore(newlines, offset, cursor.newline);
     int64_t lastBreak = line ? int64_t(newlines[line - 1]) : -1;
-    if (size_t crs = countBefore(returns, offset, returnHint))
+    if (size_t crs = countBefore(returns, offset, cursor.ret))
       lastBreak = std::max<int64_t>(lastBreak, returns[crs - 1]);
     return {unsigned(line + 1), unsigned(offset - lastBreak)};
   }
@@ -76,7 +87,7 @@ private:
 
   llvm::StringRef buffer;
   std::vector<Offset> newlines, returns;
-  size_t newlineHint = 0, returnHint = 0;
+  LineCursor cursor;
 };
 
 using LineColumnTable = BasicLineColumnTable<uint32_t>;
