@@ -32,7 +32,8 @@ namespace {
 constexpr uint64_t maxVariables = UINT32_MAX / 2 - 1;
 constexpr unsigned pendingLiteral = UINT32_MAX;
 
-/// A property op and the literal it contributes to its section.
+/// A property op, its label, and the literal it contributes to its section
+/// (justice properties keep theirs in `justiceLiterals`).
 struct Property {
   Operation *op;
   StringAttr label;
@@ -78,8 +79,7 @@ private:
   SmallVector<unsigned> inputPorts;
   SmallVector<rilt::CompRegOp> registers;
   SmallVector<mavo::aig::AndInverterOp> andInverters;
-  SmallVector<Property> badStates, constraints, fairness;
-  SmallVector<Property> justice;
+  SmallVector<Property> badStates, constraints, justice, fairness;
   /// The literals of all justice properties, one run per property.
   SmallVector<unsigned> justiceLiterals;
   SmallVector<unsigned> justiceSizes;
