@@ -31,44 +31,22 @@ failure makes the exit status 1.
 
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aig2aag  # noqa: E402
+import checkutil  # noqa: E402
+from checkutil import run  # noqa: E402
 
 
 def tool(name):
-    path = shutil.which(name)
-    if not path:
-        sys.exit("check-aig-export: %s is not on PATH" % name)
-    return path
-
-
-def run(argv, stdin=None):
-    result = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    if result.returncode:
-        raise RuntimeError("%s failed: %s" % (os.path.basename(argv[0]),
-                                              result.stderr.decode()[:500]))
-    return result.stdout
+    return checkutil.tool(name, "check-aig-export")
 
 
 def files_of(paths):
-    files = []
-    for path in paths:
-        if os.path.isdir(path):
-            files += sorted(os.path.join(path, name)
-                            for name in os.listdir(path)
-                            if name.endswith((".aig", ".aag")))
-        else:
-            files.append(path)
-    if not files:
-        sys.exit("check-aig-export: no AIGER files in %s" % paths)
-    return files
+    return checkutil.files_of(paths, (".aig", ".aag"), "check-aig-export", "AIGER files")
 
 
 def split_symbols(data):
@@ -248,28 +226,21 @@ def main(argv):
             import_flags.append(args.pop(0))
         else:
             paths.append(arg)
-    status = 0
     with tempfile.TemporaryDirectory() as scratch:
         checker = Checker(scratch, import_flags)
         abc = tool("berkeley-abc") if mode in ("abc", "yosys") else None
         yosys = tool("yosys") if mode == "yosys" else None
-        for path in files_of(paths):
-            name = os.path.basename(path)
-            try:
-                if mode == "bytes":
-                    detail = checker.check_bytes(path, export_flags)
-                elif mode == "meaning":
-                    detail = check_meaning(checker, path)
-                elif mode == "abc":
-                    detail = check_abc(checker, abc, path, reorder)
-                else:
-                    detail = check_yosys(checker, abc, yosys, path)
-                print("ok %s: %s" % (name, detail))
-            except (RuntimeError, ValueError, aig2aag.FormatError) as error:
-                print("FAIL %s: %s" % (name, error))
-                status = 1
-    return status
 
+        def check(path):
+            if mode == "bytes":
+                return checker.check_bytes(path, export_flags)
+            if mode == "meaning":
+                return check_meaning(checker, path)
+            if mode == "abc":
+                return check_abc(checker, abc, path, reorder)
+            return check_yosys(checker, abc, yosys, path)
+
+        return checkutil.check_each(files_of(paths), check)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

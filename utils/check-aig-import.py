@@ -21,8 +21,6 @@ a port per input and output and one clock port when there are latches.
 
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -30,6 +28,8 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import aig2aag  # noqa: E402
+import checkutil  # noqa: E402
+from checkutil import run  # noqa: E402
 
 KEYS = ("inputs", "outputs", "clock", "compreg", "and_inv/2", "and_inv/1",
         "constant", "assert", "assume", "unresolved")
@@ -87,33 +87,11 @@ def format_counts(counts):
 
 
 def tool(name):
-    path = shutil.which(name)
-    if not path:
-        sys.exit("check-aig-import: %s is not on PATH" % name)
-    return path
-
-
-def run(argv, stdin=None):
-    result = subprocess.run(argv, input=stdin, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    if result.returncode:
-        raise RuntimeError("%s failed: %s" % (os.path.basename(argv[0]),
-                                              result.stderr.decode()[:500]))
-    return result.stdout
+    return checkutil.tool(name, "check-aig-import")
 
 
 def files_of(paths):
-    files = []
-    for path in paths:
-        if os.path.isdir(path):
-            files += sorted(os.path.join(path, name)
-                            for name in os.listdir(path)
-                            if name.endswith(".aig"))
-        else:
-            files.append(path)
-    if not files:
-        sys.exit("check-aig-import: no binary AIGER files in %s" % paths)
-    return files
+    return checkutil.files_of(paths, ".aig", "check-aig-import", "binary AIGER files")
 
 
 def check_twin(path, translate, scratch):
@@ -163,21 +141,13 @@ def main(argv):
 
     translate = tool("varn-translate")
     opt = tool("varn-opt")
-    status = 0
     with tempfile.TemporaryDirectory() as scratch:
-        for path in files_of(argv[2:]):
-            name = os.path.basename(path)
-            try:
-                if mode == "twin":
-                    detail = check_twin(path, translate, scratch)
-                else:
-                    detail = check_real(path, translate, opt, scratch)
-                print("ok %s: %s" % (name, detail))
-            except (RuntimeError, ValueError, aig2aag.FormatError) as error:
-                print("FAIL %s: %s" % (name, error))
-                status = 1
-    return status
+        def check(path):
+            if mode == "twin":
+                return check_twin(path, translate, scratch)
+            return check_real(path, translate, opt, scratch)
 
+        return checkutil.check_each(files_of(argv[2:]), check)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))
