@@ -7,16 +7,14 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ExportAIGER.h"
-#include "aiger/ImportAIGER.h"
+#include "Support/DeepCircuits.h"
+#include "Support/ImportText.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
-#include "mlir/Support/Timing.h"
-#include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include "gtest/gtest.h"
@@ -27,42 +25,16 @@ using namespace mlir;
 
 namespace {
 
-constexpr unsigned numGates = 1000000;
-
-/// One input and a chain of `numGates` gates, gate k over gate k-1 and the
-/// inverted input; the output is the chain's end. With `lastFirst` the file
-/// lists the gates from the end of the chain, so that every op of the
-/// imported module uses one that stands after it.
-std::string generateChain(bool lastFirst) {
-  std::string text;
-  text.reserve(size_t(numGates) * 24);
-  llvm::raw_string_ostream os(text);
-  unsigned first = 2, last = numGates + 1;
-  os << "aag " << last << " 1 0 1 " << numGates << "\n2\n" << 2 * last << '\n';
-  auto gate = [&](unsigned var) {
-    os << 2 * var << ' ' << 2 * (var - 1) << " 3\n";
-  };
-  if (lastFirst)
-    for (unsigned var = last; var >= first; --var)
-      gate(var);
-  else
-    for (unsigned var = first; var <= last; ++var)
-      gate(var);
-  return text;
-}
+using varn::testing::DeepShape;
+using varn::testing::generateDeepCircuit;
+constexpr unsigned numGates = varn::testing::numDeepGates;
 
 /// Imports `text` and exports the module as ASCII and as binary.
 std::pair<std::string, std::string> importAndExport(const std::string &text) {
   MLIRContext context(MLIRContext::Threading::DISABLED);
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(
-      llvm::MemoryBuffer::getMemBuffer(text, "chain.aag",
-                                       /*RequiresNullTerminator=*/false),
-      llvm::SMLoc());
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
-  TimingScope ts;
   EXPECT_TRUE(succeeded(
-      varn::aiger::importAIGER(sourceMgr, &context, ts, *module, nullptr)));
+      varn::testing::importText(context, text, "chain.aag", *module)));
   auto hwModule = cast<ondo::OndoModuleOp>(module->getBody()->front());
   std::pair<std::string, std::string> result;
   llvm::raw_string_ostream ascii(result.first), binary(result.second);
@@ -74,10 +46,10 @@ std::pair<std::string, std::string> importAndExport(const std::string &text) {
 }
 
 TEST(ExportAIGER, DeepChainInEitherOrder) {
-  std::string inOrder = generateChain(/*lastFirst=*/false);
+  std::string inOrder = generateDeepCircuit(DeepShape::ChainBackward);
   auto [asciiInOrder, binaryInOrder] = importAndExport(inOrder);
   auto [asciiLastFirst, binaryLastFirst] =
-      importAndExport(generateChain(/*lastFirst=*/true));
+      importAndExport(generateDeepCircuit(DeepShape::ChainForward));
   // The chain in order is canonical ASCII, so it comes back unchanged; the
   // chain last first is numbered the same.
   EXPECT_EQ(asciiInOrder, inOrder);

@@ -6,15 +6,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "aiger/ImportAIGER.h"
+#include "Support/ImportText.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/OperationSupport.h"
 #include "mlir/IR/Verifier.h"
-#include "mlir/Support/Timing.h"
 #include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include "gtest/gtest.h"
@@ -37,15 +35,8 @@ constexpr unsigned numThreads = 8;
 std::optional<std::string> importAndPrint(MLIRContext &context,
                                           llvm::StringRef input,
                                           llvm::StringRef name) {
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(
-      llvm::MemoryBuffer::getMemBuffer(input, name,
-                                       /*RequiresNullTerminator=*/false),
-      llvm::SMLoc());
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
-  TimingScope ts;
-  if (failed(varn::aiger::importAIGER(sourceMgr, &context, ts, *module,
-                                      nullptr)) ||
+  if (failed(varn::testing::importText(context, input, name, *module)) ||
       failed(verify(*module)))
     return std::nullopt;
   std::string text;

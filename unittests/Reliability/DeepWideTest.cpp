@@ -6,16 +6,14 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "aiger/ImportAIGER.h"
+#include "Support/DeepCircuits.h"
+#include "Support/ImportText.h"
 #include "varn/Dialect/Mavo.h"
 #include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/Verifier.h"
-#include "mlir/Support/Timing.h"
-#include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include "gtest/gtest.h"
@@ -26,52 +24,17 @@ using namespace mlir;
 
 namespace {
 
-constexpr unsigned numGates = 1000000;
+using varn::testing::DeepShape;
+using varn::testing::numDeepGates;
 
-enum class Shape { ChainBackward, ChainForward, FanOut };
-
-/// One input (literal 2) and `numGates` gates with variables 2 .. numGates+1.
-/// Every gate's second operand is the inverted input (literal 3).
-/// ChainBackward: gate k uses gate k-1, in file order.
-/// ChainForward: the same chain, but the file lists the gates last first, so
-/// every operand is defined later. FanOut: gate 2 is the input and itself,
-/// and every other gate uses gate 2. The output is the last gate of the
-/// chain, or the first gate for FanOut.
-std::string generate(Shape shape) {
-  std::string text;
-  text.reserve(size_t(numGates) * 24);
-  llvm::raw_string_ostream os(text);
-  unsigned first = 2, last = numGates + 1;
-  os << "aag " << last << " 1 0 1 " << numGates << "\n2\n"
-     << 2 * (shape == Shape::FanOut ? first : last) << '\n';
-  auto gate = [&](unsigned var) {
-    unsigned operand = var == first ? 1 : shape == Shape::FanOut ? first
-                                                                 : var - 1;
-    os << 2 * var << ' ' << 2 * operand << " 3\n";
-  };
-  if (shape == Shape::ChainForward)
-    for (unsigned var = last; var >= first; --var)
-      gate(var);
-  else
-    for (unsigned var = first; var <= last; ++var)
-      gate(var);
-  return text;
-}
-
-class DeepWide : public testing::TestWithParam<Shape> {};
+class DeepWide : public testing::TestWithParam<DeepShape> {};
 
 TEST_P(DeepWide, ImportsVerifiesAndPrints) {
-  std::string text = generate(GetParam());
+  std::string text = varn::testing::generateDeepCircuit(GetParam());
   MLIRContext context(MLIRContext::Threading::DISABLED);
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(
-      llvm::MemoryBuffer::getMemBuffer(text, "generated.aag",
-                                       /*RequiresNullTerminator=*/false),
-      llvm::SMLoc());
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
-  TimingScope ts;
   ASSERT_TRUE(succeeded(
-      varn::aiger::importAIGER(sourceMgr, &context, ts, *module, nullptr)));
+      varn::testing::importText(context, text, "generated.aag", *module)));
   ASSERT_TRUE(succeeded(verify(*module)));
 
   auto hwModule = cast<ondo::OndoModuleOp>(module->getBody()->front());
@@ -80,16 +43,16 @@ TEST_P(DeepWide, ImportsVerifiesAndPrints) {
     EXPECT_EQ(op->getNumOperands(), 2u);
     ++gates;
   });
-  EXPECT_EQ(gates, numGates);
+  EXPECT_EQ(gates, numDeepGates);
 
   // The output is the end of the chain, or the gate everything uses.
   Value output = hwModule.getBodyBlock()->getTerminator()->getOperand(0);
   auto outputGate = output.getDefiningOp<mavo::aig::AndInverterOp>();
   ASSERT_TRUE(outputGate);
-  if (GetParam() == Shape::FanOut) {
+  if (GetParam() == DeepShape::FanOut) {
     // Used by every other gate and by the output.
     EXPECT_EQ(size_t(std::distance(output.use_begin(), output.use_end())),
-              size_t(numGates));
+              size_t(numDeepGates));
   } else {
     // Walk the chain back to its start through the first operands.
     unsigned depth = 1;
@@ -97,7 +60,7 @@ TEST_P(DeepWide, ImportsVerifiesAndPrints) {
          (op = op->getOperand(0).getDefiningOp<mavo::aig::AndInverterOp>()) &&
          op->getNumOperands() == 2;)
       ++depth;
-    EXPECT_EQ(depth, numGates);
+    EXPECT_EQ(depth, numDeepGates);
   }
 
   size_t printed = 0;
@@ -109,19 +72,20 @@ TEST_P(DeepWide, ImportsVerifiesAndPrints) {
   } os(printed);
   module->print(os);
   os.flush();
-  EXPECT_GT(printed, size_t(numGates) * 20);
+  EXPECT_GT(printed, size_t(numDeepGates) * 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DeepWide,
-                         testing::Values(Shape::ChainBackward,
-                                         Shape::ChainForward, Shape::FanOut),
-                         [](const testing::TestParamInfo<Shape> &info) {
+                         testing::Values(DeepShape::ChainBackward,
+                                         DeepShape::ChainForward,
+                                         DeepShape::FanOut),
+                         [](const testing::TestParamInfo<DeepShape> &info) {
                            switch (info.param) {
-                           case Shape::ChainBackward:
+                           case DeepShape::ChainBackward:
                              return "ChainBackward";
-                           case Shape::ChainForward:
+                           case DeepShape::ChainForward:
                              return "ChainForward";
-                           case Shape::FanOut:
+                           case DeepShape::FanOut:
                              return "FanOut";
                            }
                            return "Unknown";

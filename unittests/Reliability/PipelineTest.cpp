@@ -8,15 +8,12 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "aiger/ImportAIGER.h"
+#include "Support/ImportText.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/IR/OperationSupport.h"
-#include "mlir/Support/Timing.h"
-#include "llvm/Support/MemoryBuffer.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ThreadPool.h"
 #include "llvm/Support/Threading.h"
 #include "llvm/Support/raw_ostream.h"
@@ -70,11 +67,6 @@ struct Outcome {
 };
 
 Outcome import(MLIRContext &context, llvm::StringRef input) {
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(
-      llvm::MemoryBuffer::getMemBuffer(input, "circuit",
-                                       /*RequiresNullTerminator=*/false),
-      llvm::SMLoc());
   Outcome outcome;
   ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
     std::string text;
@@ -84,9 +76,8 @@ Outcome import(MLIRContext &context, llvm::StringRef input) {
     return success();
   });
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
-  TimingScope ts;
   outcome.succeeded = succeeded(
-      varn::aiger::importAIGER(sourceMgr, &context, ts, *module, nullptr));
+      varn::testing::importText(context, input, "circuit", *module));
   // A failed construction leaves what it built; that must match too.
   llvm::raw_string_ostream os(outcome.module);
   module->print(os, OpPrintingFlags().enableDebugInfo());
