@@ -1186,25 +1186,37 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
     return value;
   };
 
-  for (auto [index, badState] : llvm::enumerate(badStates)) {
-    Location badLoc = makeLocation(badState.second);
-    Value value =
-        resolve(badState.first, badLoc, "undefined literal in bad state");
-    if (!value)
-      return failure();
-    Value negation = createAndInverter(badLoc, value, /*inverted=*/true);
-    pesk::AssertOp::create(builder, badLoc, negation, Value(),
-                           getSymbolName(SymbolKind::Bad, index));
-  }
-  for (auto [index, constraint] : llvm::enumerate(constraints)) {
-    Location constraintLoc = makeLocation(constraint.second);
-    Value value = resolve(constraint.first, constraintLoc,
-                          "undefined literal in invariant constraint");
-    if (!value)
-      return failure();
-    pesk::AssumeOp::create(builder, constraintLoc, value, Value(),
-                           getSymbolName(SymbolKind::Constraint, index));
-  }
+  // One op per property of a single literal, made by `build` from the
+  // resolved literal, the property's location and its label.
+  auto buildEach = [&](ArrayRef<std::pair<unsigned, SMLoc>> entries,
+                       SymbolKind kind, const char *message,
+                       function_ref<void(Value, Location, StringAttr)> build) {
+    for (auto [index, entry] : llvm::enumerate(entries)) {
+      Location loc = makeLocation(entry.second);
+      Value value = resolve(entry.first, loc, message);
+      if (!value)
+        return failure();
+      build(value, loc, getSymbolName(kind, index));
+    }
+    return success();
+  };
+
+  // A bad state is asserted never to hold.
+  if (failed(buildEach(badStates, SymbolKind::Bad,
+                       "undefined literal in bad state",
+                       [&](Value value, Location loc, StringAttr label) {
+                         Value negation =
+                             createAndInverter(loc, value, /*inverted=*/true);
+                         pesk::AssertOp::create(builder, loc, negation,
+                                                Value(), label);
+                       })) ||
+      failed(buildEach(constraints, SymbolKind::Constraint,
+                       "undefined literal in invariant constraint",
+                       [&](Value value, Location loc, StringAttr label) {
+                         pesk::AssumeOp::create(builder, loc, value, Value(),
+                                                label);
+                       })))
+    return failure();
   if (!options.buildLiveness)
     return success();
 
@@ -1228,16 +1240,11 @@ LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
     pesk::JusticeOp::create(builder, justiceLoc, conditions,
                             getSymbolName(SymbolKind::Justice, index));
   }
-  for (auto [index, constraint] : llvm::enumerate(fairness)) {
-    Location fairnessLoc = makeLocation(constraint.second);
-    Value value = resolve(constraint.first, fairnessLoc,
-                          "undefined literal in fairness constraint");
-    if (!value)
-      return failure();
-    pesk::FairnessOp::create(builder, fairnessLoc, value,
-                             getSymbolName(SymbolKind::Fairness, index));
-  }
-  return success();
+  return buildEach(fairness, SymbolKind::Fairness,
+                   "undefined literal in fairness constraint",
+                   [&](Value value, Location loc, StringAttr label) {
+                     pesk::FairnessOp::create(builder, loc, value, label);
+                   });
 }
 
 LogicalResult AIGERParser::parse() {
