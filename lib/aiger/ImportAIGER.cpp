@@ -58,13 +58,12 @@ struct Token {
   SMLoc getLoc() const { return SMLoc::getFromPointer(spelling.data()); }
 };
 
-/// Splits a buffer of the source manager into tokens without copying it.
+/// Splits a buffer into tokens without copying it.
 /// Blanks, tabs, carriage returns and "//" comments (with their line end)
 /// separate tokens; a line end is a token of its own.
 class AIGERLexer {
 public:
-  AIGERLexer(llvm::SourceMgr &sourceMgr, unsigned bufferID,
-             MLIRContext *context);
+  AIGERLexer(const llvm::MemoryBuffer &source, MLIRContext *context);
 
   void skipWhitespace();
   Token nextToken();
@@ -104,12 +103,11 @@ private:
   LineCursor lineCursor;
 };
 
-AIGERLexer::AIGERLexer(llvm::SourceMgr &sourceMgr, unsigned bufferID,
+AIGERLexer::AIGERLexer(const llvm::MemoryBuffer &source,
                        MLIRContext *context) {
-  const llvm::MemoryBuffer *source = sourceMgr.getMemoryBuffer(bufferID);
-  StringRef id = source->getBufferIdentifier();
+  StringRef id = source.getBufferIdentifier();
   filename = StringAttr::get(context, id.empty() ? "<unknown>" : id);
-  buffer = source->getBuffer();
+  buffer = source.getBuffer();
   curPtr = buffer.begin();
 }
 
@@ -411,17 +409,15 @@ public:
     Fairness = 6
   };
 
-  AIGERParser(llvm::SourceMgr &sourceMgr, unsigned bufferID,
-              MLIRContext *context, ModuleOp module,
-              const ImportAIGEROptions &options)
-      : lexer(sourceMgr, bufferID, context), context(context), module(module),
+  AIGERParser(const llvm::MemoryBuffer &source, MLIRContext *context,
+              ModuleOp module, const ImportAIGEROptions &options)
+      : lexer(source, context), context(context), module(module),
         options(options), builder(context), i1(builder.getI1Type()) {}
 
   LogicalResult parse();
 
 private:
   using LiteralEntries = SmallVectorImpl<std::pair<unsigned, SMLoc>>;
-  using BackedgeMap = LiteralMap;
 
   // Primitives.
   LogicalResult parseNumber(unsigned &result, SMLoc *loc);
@@ -467,14 +463,14 @@ private:
   LogicalResult parseComments();
 
   // Construction.
-  LogicalResult defineLiterals(BackedgeMap &backedges);
+  LogicalResult defineLiterals(LiteralMap &backedges);
   LogicalResult checkCombinationalCycles();
   ondo::OndoModuleOp createModule();
   LogicalResult buildNetlist(ondo::OndoModuleOp hwModule,
                              varn::BackedgeBuilder &placeholders,
-                             BackedgeMap &backedges);
-  LogicalResult buildProperties(BackedgeMap &backedges);
-  Value getLiteralValue(unsigned literal, BackedgeMap &backedges,
+                             LiteralMap &backedges);
+  LogicalResult buildProperties(LiteralMap &backedges);
+  Value getLiteralValue(unsigned literal, LiteralMap &backedges,
                         Location loc);
   StringAttr getSymbolName(SymbolKind kind, unsigned index) const {
     return symbolTable.lookup({kind, index});
@@ -932,7 +928,7 @@ LogicalResult AIGERParser::parseComments() {
 /// Enters every defined literal into `backedges`, without a placeholder yet.
 /// A literal defined twice cannot be built soundly, so it is rejected here,
 /// before anything is created.
-LogicalResult AIGERParser::defineLiterals(BackedgeMap &backedges) {
+LogicalResult AIGERParser::defineLiterals(LiteralMap &backedges) {
   auto define = [&](unsigned literal, SMLoc loc) -> LogicalResult {
     if (backedges.define(literal))
       return success();
@@ -1092,7 +1088,7 @@ Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
 
 /// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
 /// for an odd literal, or null when the variable is undefined.
-Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
+Value AIGERParser::getLiteralValue(unsigned literal, LiteralMap &backedges,
                                    Location loc) {
   if (literal == 1 || literal == 0)
     return ondo::ConstantOp::create(builder, loc, i1,
@@ -1110,7 +1106,7 @@ Value AIGERParser::getLiteralValue(unsigned literal, BackedgeMap &backedges,
 
 LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
                                         varn::BackedgeBuilder &placeholders,
-                                        BackedgeMap &backedges) {
+                                        LiteralMap &backedges) {
   Block *body = hwModule.getBodyBlock();
 
   // Each entry is one definition: `defineLiterals` admits no literal twice.
@@ -1175,7 +1171,7 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   return success();
 }
 
-LogicalResult AIGERParser::buildProperties(BackedgeMap &backedges) {
+LogicalResult AIGERParser::buildProperties(LiteralMap &backedges) {
   // A property's literal at the property's location; null, after reporting
   // `message` there, when it is undefined.
   auto resolve = [&](unsigned literal, Location loc,
@@ -1260,7 +1256,7 @@ LogicalResult AIGERParser::parse() {
 
   // The placeholders outlive the map that refers to them.
   std::optional<varn::BackedgeBuilder> placeholders;
-  BackedgeMap backedges(maxVarIndex,
+  LiteralMap backedges(maxVarIndex,
                         inputs.size() + latches.size() + andGates.size());
   if (failed(defineLiterals(backedges)) || failed(checkCombinationalCycles()))
     return failure();
@@ -1319,7 +1315,7 @@ LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
   }
 
   ImportAIGEROptions defaultOptions;
-  AIGERParser parser(sourceMgr, bufferID, context, module,
+  AIGERParser parser(*sourceMgr.getMemoryBuffer(bufferID), context, module,
                      options ? *options : defaultOptions);
   return parser.parse();
 }

@@ -48,9 +48,7 @@ public:
 
   /// The 1-based line and column of `ptr`, which lies in the buffer or at
   /// its end.
-  std::pair<unsigned, unsigned> getLineAndColumn(const char *ptr) {
-    return getLineAndColumn(ptr, cursor);
-  }
+  /// `cursor` keeps where the last answer was found, for the next one.
   std::pair<unsigned, unsigned> getLineAndColumn(const char *ptr,
                                                  LineCursor &cursor) const {
     Offset offset = ptr - buffer.data();
@@ -87,7 +85,6 @@ private:
 
   llvm::StringRef buffer;
   std::vector<Offset> newlines, returns;
-  LineCursor cursor;
 };
 
 using LineColumnTable = BasicLineColumnTable<uint32_t>;

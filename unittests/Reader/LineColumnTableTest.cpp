@@ -42,10 +42,11 @@ void expectSameAnswers(const std::string &text,
                                        /*RequiresNullTerminator=*/false),
       llvm::SMLoc());
   llvm::StringRef buffer = sourceMgr.getMemoryBuffer(1)->getBuffer();
-  Table table(buffer);
+  const Table table(buffer);
+  varn::aiger::LineCursor cursor;
   for (size_t offset : order) {
     const char *ptr = buffer.data() + offset;
-    EXPECT_EQ(table.getLineAndColumn(ptr),
+    EXPECT_EQ(table.getLineAndColumn(ptr, cursor),
               sourceMgr.getLineAndColumn(llvm::SMLoc::getFromPointer(ptr), 1))
         << "at offset " << offset;
   }
