@@ -192,42 +192,34 @@ TEST(PipelineCircuits, ReferencesBehaveAsIntended) {
                 ":1): failed to get operand values for AND gate");
 }
 
-// The import runs as a task on the pool's only thread, so its own location
-// task cannot start before the import has ended: the import must make every
-// chunk itself and not wait for that task.
-TEST(Pipeline, ImportOnThePoolsOnlyThread) {
+// The pool's only thread is busy for as long as the import lasts: it runs
+// the import itself, or it waits for the import to end while the import runs
+// here (an LLVM pool's future is deferred: waiting for it runs the task on
+// the waiting thread). Either way the location task cannot start before the
+// import has ended, so the import must make every chunk itself and not wait
+// for that task.
+TEST(Pipeline, ImportWhileThePoolsOnlyThreadIsBusy) {
   std::string input = generateCircuit(false, 30000);
   Outcome reference = importWithoutThreads(input);
-  CountingPool pool(1);
-  Outcome outcome;
-  {
-    MLIRContext context(MLIRContext::Threading::DISABLED);
-    context.setThreadPool(pool);
-    pool.async([&] { outcome = import(context, input); });
-    // Waits from outside the pool, running nothing itself.
-    pool.wait();
+  for (bool waitHere : {false, true}) {
+    SCOPED_TRACE(waitHere ? "the import runs here"
+                          : "the import runs on the pool");
+    CountingPool pool(1);
+    Outcome outcome;
+    {
+      MLIRContext context(MLIRContext::Threading::DISABLED);
+      context.setThreadPool(pool);
+      auto future = pool.async([&] { outcome = import(context, input); });
+      if (waitHere)
+        future.wait();
+      // Waits from outside the pool, running nothing itself.
+      pool.wait();
+    }
+    EXPECT_TRUE(outcome == reference);
+    if (!waitHere) {
+      EXPECT_EQ(pool.tasks.load(), 2u) << "the import and its location task";
+    }
   }
-  EXPECT_TRUE(outcome == reference);
-  EXPECT_EQ(pool.tasks.load(), 2u) << "the import and its location task";
-}
-
-// The same, when the importing thread waits for the pool's only thread to
-// run its import: that thread is blocked, so the location task never runs
-// while the import lasts.
-TEST(Pipeline, ImportWhileThePoolsOnlyThreadWaitsForIt) {
-  std::string input = generateCircuit(false, 30000);
-  Outcome reference = importWithoutThreads(input);
-  CountingPool pool(1);
-  Outcome outcome;
-  {
-    MLIRContext context(MLIRContext::Threading::DISABLED);
-    context.setThreadPool(pool);
-    // An LLVM pool's future is deferred: waiting for it runs the import
-    // here, while the pool's thread waits for it to end.
-    pool.async([&] { outcome = import(context, input); }).wait();
-    pool.wait();
-  }
-  EXPECT_TRUE(outcome == reference);
 }
 
 } // namespace
