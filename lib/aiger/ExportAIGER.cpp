@@ -54,7 +54,7 @@ private:
   LogicalResult collectRegister(rilt::CompRegOp reg);
   LogicalResult checkName(Operation *op, StringAttr name, const Twine &what);
   LogicalResult numberGates();
-  unsigned numberGate(mavo::aig::AndInverterOp gate);
+  unsigned addGateTree(MutableArrayRef<unsigned> leaves);
   void numberProperties();
   unsigned addGate(unsigned rhs0, unsigned rhs1);
   unsigned getLiteral(Value value) const { return literals.lookup(value); }
@@ -72,8 +72,6 @@ private:
   /// Each AND gate's two input literals; gate j defines the variable
   /// I + L + 1 + j.
   SmallVector<std::pair<unsigned, unsigned>> gates;
-  /// Leaf literals of one gate with more than two inputs, reused.
-  SmallVector<unsigned> leaves;
 
   /// Port indices of the i1 inputs, in order.
   SmallVector<unsigned> inputPorts;
@@ -249,29 +247,19 @@ unsigned AIGERExporter::addGate(unsigned rhs0, unsigned rhs1) {
   return 2 * (inputPorts.size() + registers.size() + gates.size());
 }
 
-/// The literal of `gate`, whose inputs are all numbered: no new gate for one
-/// input, one gate for two, a balanced tree of gates for more.
-unsigned AIGERExporter::numberGate(mavo::aig::AndInverterOp gate) {
-  ArrayRef<bool> inverted = gate.getInverted();
-  OperandRange inputs = gate.getInputs();
-  auto leaf = [&](unsigned index) {
-    return getLiteral(inputs[index]) ^ unsigned(inverted[index]);
-  };
-  if (inputs.size() == 1)
-    return leaf(0);
-  if (inputs.size() == 2)
-    return addGate(leaf(0), leaf(1));
-  leaves.clear();
-  for (unsigned index = 0; index < inputs.size(); ++index)
-    leaves.push_back(leaf(index));
+/// The literal of an `and_inv` op over `leaves`, its input literals with
+/// their inversions applied: no new gate for one input, one gate for two, a
+/// balanced tree of gates for more. Overwrites `leaves`.
+unsigned AIGERExporter::addGateTree(MutableArrayRef<unsigned> leaves) {
   // Pair neighbours level by level; an odd one out moves up unchanged.
-  while (leaves.size() > 1) {
+  size_t size = leaves.size();
+  while (size > 1) {
     size_t half = 0;
-    for (size_t index = 0; index + 1 < leaves.size(); index += 2)
+    for (size_t index = 0; index + 1 < size; index += 2)
       leaves[half++] = addGate(leaves[index], leaves[index + 1]);
-    if (leaves.size() % 2)
-      leaves[half++] = leaves.back();
-    leaves.resize(half);
+    if (size % 2)
+      leaves[half++] = leaves[size - 1];
+    size = half;
   }
   return leaves.front();
 }
@@ -281,25 +269,25 @@ unsigned AIGERExporter::numberGate(mavo::aig::AndInverterOp gate) {
 /// whose ops already stand in that order keeps its order.
 LogicalResult AIGERExporter::numberGates() {
   gates.reserve(numGates);
+  // The ops being numbered, each with the index of its next input to look
+  // at, and the leaf literals of their inputs looked at so far, one run per
+  // op on the stack.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
+  SmallVector<unsigned> leaves;
   for (mavo::aig::AndInverterOp root : andInverters) {
-    if (literals.count(root))
+    if (!literals.try_emplace(root, pendingLiteral).second)
       continue;
-    literals[root] = pendingLiteral;
     stack.push_back({root, 0});
     while (!stack.empty()) {
       auto [gate, next] = stack.back();
       OperandRange inputs = gate.getInputs();
-      // Find the first input that is not numbered yet.
-      mavo::aig::AndInverterOp operandGate;
+      ArrayRef<bool> inverted = gate.getInverted();
+      // Take the leaves up to the first input that is not numbered yet.
       for (; next < inputs.size(); ++next) {
-        auto it = literals.find(inputs[next]);
-        if (it == literals.end()) {
-          // Ports, registers and constants are numbered already, so this is
-          // another gate.
-          operandGate = inputs[next].getDefiningOp<mavo::aig::AndInverterOp>();
+        auto [it, inserted] =
+            literals.try_emplace(inputs[next], pendingLiteral);
+        if (inserted)
           break;
-        }
         if (it->second == pendingLiteral) {
           Operation *other = inputs[next].getDefiningOp();
           InFlightDiagnostic diag = gate.emitOpError(
@@ -308,17 +296,30 @@ LogicalResult AIGERExporter::numberGates() {
             diag.attachNote(other->getLoc()) << "the cycle runs through here";
           return diag;
         }
+        leaves.push_back(it->second ^ unsigned(inverted[next]));
       }
-      if (next == inputs.size()) {
-        stack.pop_back();
-        literals[gate] = numberGate(gate);
+      stack.back().second = next;
+      if (next < inputs.size()) {
+        // Ports, registers and constants are numbered already, so this is
+        // another gate.
+        auto operandGate =
+            inputs[next].getDefiningOp<mavo::aig::AndInverterOp>();
+        if (!operandGate)
+          return gate.emitOpError("has an input that the export cannot number");
+        stack.push_back({operandGate, 0});
         continue;
       }
-      stack.back().second = next + 1;
-      if (!operandGate)
-        return gate.emitOpError("has an input that the export cannot number");
-      literals[operandGate] = pendingLiteral;
-      stack.push_back({operandGate, 0});
+
+      unsigned literal = addGateTree(
+          MutableArrayRef<unsigned>(leaves).take_back(inputs.size()));
+      leaves.resize(leaves.size() - inputs.size());
+      literals[gate] = literal;
+      stack.pop_back();
+      if (stack.empty())
+        break;
+      // The op below takes the literal as the leaf of its next input.
+      auto &[user, userNext] = stack.back();
+      leaves.push_back(literal ^ unsigned(user.getInverted()[userNext++]));
     }
   }
   return success();
