@@ -13,6 +13,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "aiger/Gzip.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/Limits.h"
 #include "varn/Dialect/Ondo.h"
@@ -65,7 +66,7 @@ bool isInInput(FileLineColLoc loc, bool isGzipInput) {
 class DiagnosticRecorder {
 public:
   DiagnosticRecorder(MLIRContext &context, llvm::StringRef input)
-      : handler(&context, [this, isGzipInput = input.starts_with("\x1f\x8b")](
+      : handler(&context, [this, isGzipInput = varn::aiger::isGzip(input)](
                               Diagnostic &diag) {
           if (diag.getSeverity() != DiagnosticSeverity::Error)
             return success();
