@@ -189,11 +189,9 @@ LogicalResult AIGERExporter::collectOps() {
     if (auto gate = dyn_cast<mavo::aig::AndInverterOp>(op)) {
       if (failed(checkI1(gate, gate.getType())))
         return failure();
-      size_t numInputs = gate.getInputs().size();
-      if (numInputs == 0 || gate.getInverted().size() != numInputs)
-        return gate.emitOpError("needs one inversion flag per input, and at "
-                                "least one input");
-      numGates += numInputs - 1;
+      // The verifier has made sure of one inversion flag per input, and of
+      // at least one input.
+      numGates += gate.getInputs().size() - 1;
       andInverters.push_back(gate);
     } else if (auto constant = dyn_cast<ondo::ConstantOp>(op)) {
       if (failed(checkI1(constant, constant.getType())))
@@ -214,8 +212,6 @@ LogicalResult AIGERExporter::collectOps() {
                              "assumption label")))
         return failure();
     } else if (auto property = dyn_cast<pesk::JusticeOp>(op)) {
-      if (property.getConditions().empty())
-        return property.emitOpError("requires at least one condition");
       if (failed(addProperty(justice, property, property.getLabelAttr(),
                              "justice label")))
         return failure();
@@ -300,13 +296,10 @@ LogicalResult AIGERExporter::numberGates() {
       }
       stack.back().second = next;
       if (next < inputs.size()) {
-        // Ports, registers and constants are numbered already, so this is
-        // another gate.
-        auto operandGate =
-            inputs[next].getDefiningOp<mavo::aig::AndInverterOp>();
-        if (!operandGate)
-          return gate.emitOpError("has an input that the export cannot number");
-        stack.push_back({operandGate, 0});
+        // Ports, registers and constants are numbered already, and
+        // `collectOps` has rejected every other op, so this is another gate.
+        stack.push_back(
+            {cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp()), 0});
         continue;
       }
 
