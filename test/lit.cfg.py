@@ -20,6 +20,7 @@ llvm_config.with_environment("PATH", config.varn_tools_dir, append_path=True)
 
 python = config.python_executable or sys.executable
 config.substitutions.append(("%python", python))
+config.substitutions.append(("%varn_src", config.varn_src_root))
 config.substitutions.append(
     ("%utils", os.path.join(config.varn_src_root, "utils")))
 config.substitutions.append(("%corpus", config.varn_corpus_dir))
