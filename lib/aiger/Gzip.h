@@ -26,7 +26,8 @@ inline bool isGzip(llvm::StringRef data) {
 /// Decompresses the gzip stream `data`, and the members that follow it as
 /// `gzip -d` does, into a new buffer named `name`. Fails with a message when
 /// the stream is corrupt, when it ends early, or when it holds more than
-/// `maxSize` bytes; then nothing is allocated for its contents.
+/// `maxSize` bytes. No buffer it allocates, even for a stream that fails,
+/// is larger than `maxSize` or than deflate's largest expansion of `data`.
 llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>>
 decompressGzip(llvm::StringRef data, llvm::StringRef name, uint64_t maxSize);
 

@@ -1,0 +1,80 @@
+//===- GateLocations.cpp - Locations of AND gates, made ahead -------------===//
+
+#include "aiger/GateLocations.h"
+
+#include "mlir/IR/MLIRContext.h"
+#include "llvm/Support/MathExtras.h"
+#include "llvm/Support/ThreadPool.h"
+
+using namespace mlir;
+using namespace varn::aiger;
+using namespace varn::aiger::detail;
+
+GateLocations::GateLocations(AIGERLexer &lexer, ArrayRef<Gate> gates,
+                             MLIRContext *context)
+    : lexer(lexer), gates(gates) {
+  size_t numChunks = llvm::divideCeil(gates.size(), chunkSize);
+  if (!context->isMultithreadingEnabled() || numChunks < 2)
+    return;
+  lexer.prepareLocations();
+  locations.resize(gates.size());
+  sync = std::make_shared<Sync>();
+  sync->done.resize(numChunks);
+  // Nobody waits for the future: a task that starts after the import has
+  // stopped it ends at once, touching nothing but `sync`.
+  (void)context->getThreadPool().async([this, sync = sync] {
+    {
+      std::lock_guard<std::mutex> lock(sync->mutex);
+      if (sync->stopping)
+        return;
+      sync->taskRunning = true;
+    }
+    runTask(*sync);
+  });
+}
+
+GateLocations::~GateLocations() {
+  if (!sync)
+    return;
+  std::unique_lock<std::mutex> lock(sync->mutex);
+  sync->stopping = true;
+  sync->changed.wait(lock, [&] { return !sync->taskRunning; });
+}
+
+void GateLocations::runTask(Sync &sync) {
+  std::unique_lock<std::mutex> lock(sync.mutex);
+  LineCursor taskCursor;
+  while (!sync.stopping && sync.nextChunk < sync.done.size()) {
+    size_t chunk = sync.nextChunk++;
+    lock.unlock();
+    makeChunk(chunk, taskCursor);
+    lock.lock();
+    sync.done[chunk] = true;
+    sync.changed.notify_all();
+  }
+  sync.taskRunning = false;
+  sync.changed.notify_all();
+}
+
+void GateLocations::makeChunk(size_t chunk, LineCursor &cursor) {
+  size_t end = std::min(gates.size(), (chunk + 1) * chunkSize);
+  for (size_t index = chunk * chunkSize; index < end; ++index)
+    locations[index] = lexer.makeLocation(std::get<3>(gates[index]), cursor);
+}
+
+void GateLocations::waitForChunk(size_t chunk) {
+  std::unique_lock<std::mutex> lock(sync->mutex);
+  while (!sync->done[chunk]) {
+    // Taken by the task, which is making it.
+    if (sync->nextChunk > chunk) {
+      sync->changed.wait(lock);
+      continue;
+    }
+    size_t claimed = sync->nextChunk++;
+    lock.unlock();
+    makeChunk(claimed, cursor);
+    lock.lock();
+    sync->done[claimed] = true;
+  }
+  readyEnd = std::min(gates.size(), (chunk + 1) * chunkSize);
+}

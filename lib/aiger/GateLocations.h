@@ -1,0 +1,97 @@
+//===- GateLocations.h - Locations of AND gates, made ahead -----*- C++ -*-===//
+//
+// While one thread builds the AND gates of a file, another may make their
+// locations a chunk ahead of it.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_AIGER_GATELOCATIONS_H
+#define VARN_AIGER_GATELOCATIONS_H
+
+#include "aiger/AIGERLexer.h"
+
+#include "mlir/IR/Location.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/Support/Compiler.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace varn {
+namespace aiger {
+namespace detail {
+
+/// The locations of the AND gates, in table order.
+///
+/// Making a location is a lookup in MLIR's uniquer and, with the creation of
+/// the operations, most of what an import costs. Neither splits among
+/// threads to any gain, but the two can run side by side: when the context
+/// has multithreading enabled, a task on its thread pool makes the
+/// locations a chunk at a time, in table order, while the importing thread
+/// creates the gates a chunk behind. A chunk that nobody has taken yet is
+/// made by whichever thread comes to it first, and the importing thread
+/// waits only for a chunk that the running task is making: it never waits
+/// for the task to start, since the pool may be busy, or the import may
+/// itself run on the pool's only thread. The task reads only the lexer's
+/// line table and the gate table, and writes only the chunks it takes; the
+/// operations, the placeholders and every diagnostic stay on the importing
+/// thread. Without threading, each location is made when it is asked for.
+class LLVM_LIBRARY_VISIBILITY GateLocations {
+public:
+  using Gate = std::tuple<unsigned, unsigned, unsigned, llvm::SMLoc>;
+
+  GateLocations(AIGERLexer &lexer, llvm::ArrayRef<Gate> gates,
+                mlir::MLIRContext *context);
+  /// Stops the task, and waits for it while it runs: also when the import
+  /// failed halfway, nothing it touches may go away under it.
+  ~GateLocations();
+
+  /// The location of gate `index`; indices are asked in increasing order.
+  mlir::Location get(size_t index) {
+    if (!sync)
+      return lexer.makeLocation(std::get<3>(gates[index]));
+    if (index >= readyEnd)
+      waitForChunk(index / chunkSize);
+    return locations[index];
+  }
+
+private:
+  /// Enough gates to pay for a lock and a wake-up.
+  static constexpr size_t chunkSize = 4096;
+
+  /// What the importing thread and the task share. The task holds it too,
+  /// so that a task that starts only after the import has ended finds it.
+  struct Sync {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextChunk = 0;
+    std::vector<bool> done;
+    /// The task may not start taking chunks.
+    bool stopping = false;
+    /// The task has started and has not ended.
+    bool taskRunning = false;
+  };
+
+  /// Takes chunks until none is left or the import stops it.
+  void runTask(Sync &sync);
+  void makeChunk(size_t chunk, LineCursor &cursor);
+  void waitForChunk(size_t chunk);
+
+  AIGERLexer &lexer;
+  llvm::ArrayRef<Gate> gates;
+  std::vector<mlir::FileLineColLoc> locations;
+  /// Gates below it are known to have their locations.
+  size_t readyEnd = 0;
+  /// The importing thread's own place in the line table.
+  LineCursor cursor;
+  std::shared_ptr<Sync> sync;
+};
+
+} // namespace detail
+} // namespace aiger
+} // namespace varn
+
+#endif // VARN_AIGER_GATELOCATIONS_H
