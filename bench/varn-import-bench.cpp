@@ -34,6 +34,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "DisableFree.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "varn/Dialect/Dialects.h"
@@ -113,7 +114,8 @@ size_t countOps(ModuleOp module) {
 }
 
 /// One measured run: the module is built into a fresh context by `build`,
-/// then verified and counted.
+/// then verified and counted. The last run of the process leaves its module
+/// and context to the operating system, as the drivers do.
 struct RunResult {
   double buildSeconds = 0, verifySeconds = 0, exportSeconds = 0;
   size_t ops = 0;
@@ -138,7 +140,8 @@ LogicalResult measureExport(ModuleOp module, bool binary, size_t reserve,
 
 template <typename BuildFn, typename AfterFn>
 LogicalResult measureRun(BuildFn build, AfterFn after,
-                         llvm::ThreadPoolInterface *pool, RunResult &result) {
+                         llvm::ThreadPoolInterface *pool, bool lastRun,
+                         RunResult &result) {
   std::unique_ptr<MLIRContext> context = makeContext(pool);
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&*context)));
   Clock::time_point start = Clock::now();
@@ -150,7 +153,11 @@ LogicalResult measureRun(BuildFn build, AfterFn after,
     return failure();
   result.verifySeconds = secondsSince(start);
   result.ops = countOps(*module);
-  return after(*module);
+  if (failed(after(*module)))
+    return failure();
+  if (lastRun)
+    varn::driver::releaseAtExit(module, context);
+  return success();
 }
 
 LogicalResult importFile(llvm::MemoryBufferRef file, MLIRContext *context,
@@ -483,7 +490,7 @@ int main(int argc, char **argv) {
     pool.emplace(llvm::hardware_concurrency(threads));
   llvm::ThreadPoolInterface *contextPool = pool ? &*pool : nullptr;
 
-  for (StringRef path : files) {
+  for (auto [fileIndex, path] : llvm::enumerate(files)) {
     auto fileOrErr = llvm::MemoryBuffer::getFile(path, /*IsText=*/false,
                                                  /*RequiresNullTerminator=*/false);
     if (!fileOrErr) {
@@ -524,7 +531,8 @@ int main(int argc, char **argv) {
               return success();
             return measureExport(module, binary, file.getBufferSize(), result);
           },
-          contextPool, result);
+          contextPool, fileIndex + 1 == files.size() && run + 1 == repeat,
+          result);
       if (failed(ok)) {
         llvm::errs() << path << ": "
                      << (floor       ? "floor module"
