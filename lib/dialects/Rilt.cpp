@@ -2,6 +2,7 @@
 
 #include "varn/Dialect/Rilt.h"
 
+#include "mlir/Bytecode/BytecodeImplementation.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
 
@@ -13,6 +14,36 @@ using namespace rilt;
 #define GET_TYPEDEF_CLASSES
 #include "varn/Dialect/RiltTypes.cpp.inc"
 
+namespace {
+/// The dialect's types in bytecode: a type code, and no parameters.
+enum class TypeCode : uint64_t { Clock = 0 };
+
+struct RiltBytecodeInterface : BytecodeDialectInterface {
+  explicit RiltBytecodeInterface(Dialect *dialect)
+      : BytecodeDialectInterface(dialect) {}
+
+  /// type ::= type-code
+  Type readType(DialectBytecodeReader &reader) const override {
+    uint64_t code;
+    if (failed(reader.readVarInt(code)))
+      return Type();
+    if (code != uint64_t(TypeCode::Clock)) {
+      reader.emitError() << "unknown rilt type code " << code;
+      return Type();
+    }
+    return ClockType::get(getContext());
+  }
+
+  LogicalResult writeType(Type type,
+                          DialectBytecodeWriter &writer) const override {
+    if (!isa<ClockType>(type))
+      return failure();
+    writer.writeVarInt(uint64_t(TypeCode::Clock));
+    return success();
+  }
+};
+} // namespace
+
 void RiltDialect::initialize() {
   addTypes<
 #define GET_TYPEDEF_LIST
@@ -22,6 +53,7 @@ void RiltDialect::initialize() {
 #define GET_OP_LIST
 #include "varn/Dialect/Rilt.cpp.inc"
       >();
+  addInterfaces<RiltBytecodeInterface>();
 }
 
 void CompRegOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {

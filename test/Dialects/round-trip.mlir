@@ -1,6 +1,7 @@
 // Every op of the four dialects, awkward names and graph-region features
 // survive print, parse, print unchanged: in the custom form, with locations,
-// and through the generic form.
+// through the generic form, and through bytecode, where the clock type is
+// written in the register dialect's own encoding rather than as its text.
 //
 // RUN: varn-opt %s | FileCheck %s
 // RUN: varn-opt %s > %t.first
@@ -15,6 +16,10 @@
 // RUN: varn-opt --mlir-print-debuginfo %t.debug.first > %t.debug.second
 // RUN: diff %t.debug.first %t.debug.second
 // RUN: FileCheck %s --check-prefix=DEBUG < %t.debug.second
+// RUN: varn-opt --emit-bytecode %s -o %t.bc
+// RUN: varn-opt --mlir-print-debuginfo %t.bc > %t.debug.bc
+// RUN: diff %t.debug.first %t.debug.bc
+// RUN: not grep -a -q 'rilt.clock' %t.bc
 
 // Every op, uses before definitions, and a register that feeds itself.
 // CHECK-LABEL: ondo.module @netlist("a": i1, "b": i1, "clock": !rilt.clock) -> ("y": i1, "z": i1, "w": i8) {
