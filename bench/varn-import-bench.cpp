@@ -1,6 +1,7 @@
 //===- varn-import-bench.cpp - Time AIGER imports against the MLIR floor --===//
 //
-// varn-import-bench [--repeat N] [--threads N] [--floor | --export] FILE...
+// varn-import-bench [--repeat N] [--threads N] [--file-locations]
+//                   [--floor | --export] FILE...
 //
 // For each file prints one line
 //   FILE gates=N ops=N threads=N import_s=X verify_s=Y peak_rss_mb=Z
@@ -24,6 +25,9 @@
 // the variant of the file, into a string reserved at the file's size, and
 // the line gains export_s=E, the median time of `exportAIGER`, and
 // export_per_import=R, the ratio of the two medians.
+//
+// With --file-locations the import locates every operation at the file
+// (`ImportAIGEROptions::Locations::File`) instead of at its entry.
 //
 // With --threads 1 (the default) contexts are made with threading disabled;
 // with --threads N each context gets one thread pool of N threads, made once
@@ -161,14 +165,14 @@ LogicalResult measureRun(BuildFn build, AfterFn after,
 }
 
 LogicalResult importFile(llvm::MemoryBufferRef file, MLIRContext *context,
-                         ModuleOp module) {
+                         ModuleOp module,
+                         const varn::aiger::ImportAIGEROptions &options) {
   llvm::SourceMgr sourceMgr;
   sourceMgr.AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBuffer(file, /*RequiresNullTerminator=*/false),
       llvm::SMLoc());
   SourceMgrDiagnosticHandler handler(sourceMgr, context);
   TimingScope ts;
-  varn::aiger::ImportAIGEROptions options;
   return varn::aiger::importAIGER(sourceMgr, context, ts, module, &options);
 }
 
@@ -289,7 +293,7 @@ LogicalResult readShape(llvm::MemoryBufferRef file,
     std::unique_ptr<MLIRContext> context = makeContext(nullptr);
     OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&*context)));
     ShapeWriter writer;
-    if (failed(importFile(file, &*context, *module)) ||
+    if (failed(importFile(file, &*context, *module, {})) ||
         failed(writer.write(cast<ondo::OndoModuleOp>(module->getBody()->front()))))
       _exit(1);
     const char *data = reinterpret_cast<const char *>(writer.words.data());
@@ -451,12 +455,13 @@ LLVM_ATTRIBUTE_NOINLINE void buildFloor(ArrayRef<uint32_t> words,
 } // namespace
 
 constexpr const char *usage =
-    "usage: varn-import-bench [--repeat N] [--threads N] [--floor | --export] "
-    "FILE...\n";
+    "usage: varn-import-bench [--repeat N] [--threads N] [--file-locations] "
+    "[--floor | --export] FILE...\n";
 
 int main(int argc, char **argv) {
   unsigned repeat = 1, threads = 1;
   bool floor = false, exportToo = false;
+  varn::aiger::ImportAIGEROptions options;
   SmallVector<StringRef> files;
   for (int i = 1; i < argc; ++i) {
     StringRef arg = argv[i];
@@ -464,6 +469,8 @@ int main(int argc, char **argv) {
       floor = true;
     } else if (arg == "--export") {
       exportToo = true;
+    } else if (arg == "--file-locations") {
+      options.locations = varn::aiger::ImportAIGEROptions::Locations::File;
     } else if (arg == "--repeat" && i + 1 < argc) {
       if (StringRef(argv[++i]).getAsInteger(10, repeat) || repeat == 0) {
         llvm::errs() << "varn-import-bench: --repeat needs a positive number\n";
@@ -522,7 +529,7 @@ int main(int argc, char **argv) {
       LogicalResult ok = measureRun(
           [&](MLIRContext *context, ModuleOp module) -> LogicalResult {
             if (!floor)
-              return importFile(file, context, module);
+              return importFile(file, context, module, options);
             buildFloor(shape, file.getBufferIdentifier(), context, module);
             return success();
           },

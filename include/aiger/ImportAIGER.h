@@ -39,6 +39,18 @@ struct ImportAIGEROptions {
   /// fairness constraint. Off, both sections are read, draw a warning and
   /// build nothing.
   bool buildLiveness = false;
+  /// Where the built operations stand.
+  enum class Locations {
+    /// Each at the line and column of its entry in the file: its gate,
+    /// latch, output or property.
+    Entry,
+    /// All at the file itself, with line and column 0: one location for
+    /// the whole import instead of one per operation, for callers that need
+    /// no locations of their own on the gates. Diagnostics about the file
+    /// keep their lines and columns.
+    File,
+  };
+  Locations locations = Locations::Entry;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

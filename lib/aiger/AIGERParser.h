@@ -38,7 +38,10 @@ public:
   AIGERParser(const llvm::MemoryBuffer &source, mlir::MLIRContext *context,
               mlir::ModuleOp module, const ImportAIGEROptions &options)
       : lexer(source, context), context(context), module(module),
-        options(options), builder(context), i1(builder.getI1Type()) {}
+        options(options), builder(context), i1(builder.getI1Type()) {
+    if (options.locations == ImportAIGEROptions::Locations::File)
+      fileLocation = mlir::FileLineColLoc::get(lexer.filename, 0, 0);
+  }
 
   mlir::LogicalResult parse();
 
@@ -54,6 +57,12 @@ private:
                                       const llvm::Twine &message);
   mlir::Location makeLocation(llvm::SMLoc loc) {
     return lexer.makeLocation(loc);
+  }
+  /// The location of an operation built for the entry at `loc`.
+  mlir::Location getOpLocation(llvm::SMLoc loc) {
+    if (fileLocation)
+      return fileLocation;
+    return makeLocation(loc);
   }
   mlir::InFlightDiagnostic emitError(llvm::SMLoc loc,
                                      const llvm::Twine &message) {
@@ -121,6 +130,9 @@ private:
   /// `inversionFlags[n - 1][bits]` for n inputs, input k inverted when bit k
   /// of `bits` is set.
   mlir::DenseBoolArrayAttr inversionFlags[2][4];
+  /// The location of every built operation, when the options ask for one
+  /// location per file; null otherwise.
+  mlir::LocationAttr fileLocation;
 
   unsigned maxVarIndex = 0;
   unsigned numInputs = 0;

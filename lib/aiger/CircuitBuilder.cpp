@@ -118,8 +118,11 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     backedges[input.first].setValue(body->getArgument(index));
 
   // Made on a second thread, if there is one, while the registers and the
-  // gates are created here.
-  GateLocations gateLocations(lexer, andGates, context);
+  // gates are created here; none with one location for the file.
+  ArrayRef<GateLocations::Gate> locatedGates = andGates;
+  if (fileLocation)
+    locatedGates = {};
+  GateLocations gateLocations(lexer, locatedGates, context);
 
   // Their next states are connected once every gate exists.
   SmallVector<rilt::CompRegOp> registers;
@@ -129,7 +132,7 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     auto &[current, next, loc] = latch;
     Value input = placeholders.get(i1);
     auto reg =
-        rilt::CompRegOp::create(builder, makeLocation(loc), input, clock);
+        rilt::CompRegOp::create(builder, getOpLocation(loc), input, clock);
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
     if (options.keepInitialValues && latchInitialValues[index])
@@ -140,12 +143,13 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 
   for (auto [index, entry] : llvm::enumerate(andGates)) {
     auto &[lhs, rhs0, rhs1, loc] = entry;
-    Location gateLoc = gateLocations.get(index);
+    Location gateLoc =
+        fileLocation ? Location(fileLocation) : gateLocations.get(index);
     // Negated operands are expressed by the gate's flags.
     Value operand0 = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
     Value operand1 = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);
     if (!operand0 || !operand1)
-      return mlir::emitError(gateLoc, undefinedGateOperandError);
+      return emitError(loc, undefinedGateOperandError);
     Value gate = createAndInverter(gateLoc, {operand0, operand1},
                                    {bool(rhs0 & 1), bool(rhs1 & 1)});
     backedges[lhs].setValue(gate);
@@ -153,20 +157,19 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 
   // Next states at the registers' own locations.
   for (auto [latch, reg] : llvm::zip(latches, registers)) {
-    Location latchLoc = reg.getLoc();
-    Value nextValue = getLiteralValue(std::get<1>(latch), backedges, latchLoc);
+    Value nextValue =
+        getLiteralValue(std::get<1>(latch), backedges, reg.getLoc());
     if (!nextValue)
-      return mlir::emitError(latchLoc, undefinedNextStateError);
+      return emitError(std::get<2>(latch), undefinedNextStateError);
     reg->setOperand(reg.getODSOperandIndexAndLength(0).first, nextValue);
   }
 
   SmallVector<Value> outputValues;
   outputValues.reserve(outputs.size());
   for (auto &[literal, loc] : outputs) {
-    Location outputLoc = makeLocation(loc);
-    Value value = getLiteralValue(literal, backedges, outputLoc);
+    Value value = getLiteralValue(literal, backedges, getOpLocation(loc));
     if (!value)
-      return mlir::emitError(outputLoc, undefinedOutputError);
+      return emitError(loc, undefinedOutputError);
     outputValues.push_back(value);
   }
   body->getTerminator()->setOperands(outputValues);
@@ -174,13 +177,13 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
 }
 
 LogicalResult AIGERParser::buildProperties(LiteralMap &backedges) {
-  // A property's literal at the property's location; null, after reporting
-  // `message` there, when it is undefined.
-  auto resolve = [&](unsigned literal, Location loc,
+  // A property's literal, built at `opLoc`; null, after reporting `message`
+  // at the literal's place `loc`, when it is undefined.
+  auto resolve = [&](unsigned literal, Location opLoc, SMLoc loc,
                      StringRef message) -> Value {
-    Value value = getLiteralValue(literal, backedges, loc);
+    Value value = getLiteralValue(literal, backedges, opLoc);
     if (!value)
-      mlir::emitError(loc, message);
+      emitError(loc, message);
     return value;
   };
 
@@ -190,8 +193,8 @@ LogicalResult AIGERParser::buildProperties(LiteralMap &backedges) {
                        SymbolKind kind, StringRef message,
                        function_ref<void(Value, Location, StringAttr)> build) {
     for (auto [index, entry] : llvm::enumerate(entries)) {
-      Location loc = makeLocation(entry.second);
-      Value value = resolve(entry.first, loc, message);
+      Location loc = getOpLocation(entry.second);
+      Value value = resolve(entry.first, loc, entry.second, message);
       if (!value)
         return failure();
       build(value, loc, getSymbolName(kind, index));
@@ -220,12 +223,13 @@ LogicalResult AIGERParser::buildProperties(LiteralMap &backedges) {
     SmallVector<Value> conditions;
     conditions.reserve(property.size());
     for (auto &[literal, loc] : property) {
-      Value value = resolve(literal, makeLocation(loc), undefinedJusticeError);
+      Value value =
+          resolve(literal, getOpLocation(loc), loc, undefinedJusticeError);
       if (!value)
         return failure();
       conditions.push_back(value);
     }
-    Location justiceLoc = makeLocation(
+    Location justiceLoc = getOpLocation(
         property.empty() ? justiceSizeLocs[index] : property.front().second);
     // Without literals every fair path violates the property, as it does
     // one over the constant true.

@@ -38,6 +38,17 @@ void varn::aiger::registerImportAIGERTranslation() {
       "aiger-liveness",
       llvm::cl::desc("Build the justice properties and fairness constraints"),
       llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
+  using Locations = ImportAIGEROptions::Locations;
+  static llvm::cl::opt<Locations> locations(
+      "aiger-locations",
+      llvm::cl::desc("Where the imported operations are located"),
+      llvm::cl::values(
+          clEnumValN(Locations::Entry, "entry",
+                     "each at the line and column of its entry (default)"),
+          clEnumValN(Locations::File, "file",
+                     "all at the file, with line and column 0")),
+      llvm::cl::init(Locations::Entry),
+      llvm::cl::cat(getAIGERTranslationCategory()));
   static TranslateToMLIRRegistration fromAIGER(
       "import-aiger", "import AIGER file",
       std::function<OwningOpRef<Operation *>(llvm::SourceMgr &, MLIRContext *)>(
@@ -49,6 +60,7 @@ void varn::aiger::registerImportAIGERTranslation() {
             options.topName = topName;
             options.keepInitialValues = initialValues;
             options.buildLiveness = liveness;
+            options.locations = locations;
             TimingScope ts;
             if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
               return {};
