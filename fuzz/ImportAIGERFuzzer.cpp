@@ -13,8 +13,11 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "aiger/AIGERFormat.h"
+#include "aiger/AIGERLexer.h"
 #include "aiger/Gzip.h"
 #include "aiger/ImportAIGER.h"
+#include "aiger/ImportErrors.h"
 #include "aiger/Limits.h"
 #include "varn/Dialect/Ondo.h"
 
@@ -26,7 +29,6 @@
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
 #include "llvm/ADT/STLExtras.h"
-#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
@@ -90,22 +92,12 @@ private:
 /// Whether `message` reports a failure of the construction, which comes
 /// after the hardware module has been created.
 bool isConstructionError(llvm::StringRef message) {
-  return llvm::is_contained({"failed to get operand values for AND gate",
-                             "undefined literal in latch next state",
-                             "undefined literal in output",
-                             "undefined literal in bad state",
-                             "undefined literal in invariant constraint",
-                             "undefined literal in justice property",
-                             "undefined literal in fairness constraint"},
-                            message);
+  return llvm::is_contained(varn::aiger::constructionErrors, message);
 }
 
 /// Whether `message` reports a check that only the options make.
 bool isOptionError(llvm::StringRef message) {
-  return llvm::is_contained({"invalid latch initial value",
-                             "undefined literal in justice property",
-                             "undefined literal in fairness constraint"},
-                            message);
+  return llvm::is_contained(varn::aiger::optionErrors, message);
 }
 
 std::unique_ptr<llvm::SourceMgr> makeSourceMgr(llvm::StringRef input) {
@@ -218,43 +210,28 @@ static_assert(maxFuzzedBinaryInputs < varn::aiger::maxBinaryInputs);
 
 /// Whether `input` is a binary file whose header announces a number of
 /// inputs above `maxFuzzedBinaryInputs` that the importer accepts. The
-/// importer's lexer is private to it and reports what it reads; this copy
-/// reads only the first identifier and the two numbers after it, as that
-/// lexer splits them: blanks, tabs, '\r' and "//" comments (with their line
-/// end) separate tokens, every other byte before the first identifier is
-/// skipped, and an identifier is a letter or '_' followed by letters, digits
-/// and '_'. A header it misses makes the fuzzer time out, so a change to how
-/// the importer lexes the header belongs here too.
+/// header is split by the importer's own lexer, and its first identifier
+/// found as the importer finds it, past any other token.
 bool announcesManyBinaryInputs(llvm::StringRef input) {
-  auto skipBlanks = [&] {
-    while (!input.empty()) {
-      if (input.front() == ' ' || input.front() == '\t' ||
-          input.front() == '\r')
-        input = input.drop_front();
-      else if (input.starts_with("//"))
-        input = input.split('\n').second;
-      else
-        return;
-    }
-  };
-  auto isLetter = [](char c) { return llvm::isAlpha(c) || c == '_'; };
-  auto isWordChar = [](char c) { return llvm::isAlnum(c) || c == '_'; };
-  for (skipBlanks(); !input.empty() && !isLetter(input.front()); skipBlanks())
-    input = input.drop_front();
-  if (input.take_while(isWordChar) != "aig")
+  using varn::aiger::detail::Token;
+  using varn::aiger::detail::TokenKind;
+  // The lexer keeps the buffer's name in a context; one serves every input.
+  static MLIRContext context(MLIRContext::Threading::DISABLED);
+  auto buffer = llvm::MemoryBuffer::getMemBuffer(
+      input, bufferName, /*RequiresNullTerminator=*/false);
+  varn::aiger::detail::AIGERLexer lexer(*buffer, &context);
+  Token format = lexer.nextToken();
+  while (!format.is(TokenKind::Identifier) && !format.is(TokenKind::EndOfFile))
+    format = lexer.nextToken();
+  if (!format.is(TokenKind::Identifier) ||
+      format.spelling != varn::aiger::binaryFormatName)
     return false;
-  input = input.drop_front(3);
-  llvm::StringRef count;
-  for (int i = 0; i < 2; ++i) {
-    skipBlanks();
-    count = input.take_while(llvm::isDigit);
-    if (count.empty())
-      return false;
-    input = input.drop_front(count.size());
-  }
+  Token maxIndex = lexer.nextToken(), count = lexer.nextToken();
   // A count beyond 64 bits is an invalid number, which fails at once too.
   unsigned long long numInputs;
-  return !count.getAsInteger(10, numInputs) &&
+  return maxIndex.is(TokenKind::Number) &&
+         count.is(TokenKind::Number) &&
+         !count.spelling.getAsInteger(10, numInputs) &&
          numInputs > maxFuzzedBinaryInputs &&
          numInputs <= varn::aiger::maxBinaryInputs;
 }

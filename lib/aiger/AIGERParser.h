@@ -31,6 +31,8 @@ namespace varn {
 namespace aiger {
 namespace detail {
 
+/// Reads one AIGER file into plain tables, checks them, and builds from them
+/// one hardware module at the start of `module`'s body.
 class LLVM_LIBRARY_VISIBILITY AIGERParser {
 public:
   using SymbolKind = varn::aiger::SymbolKind;

@@ -7,8 +7,11 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/TranslateOptions.h"
+
+#include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/Support/Timing.h"
@@ -66,4 +69,86 @@ void varn::aiger::registerImportAIGERTranslation() {
               return {};
             return module;
           }));
+}
+
+/// The hardware module to export from `op`: the one named `name`, or the only
+/// one when `name` is empty.
+static ondo::OndoModuleOp findModule(Operation *op, StringRef name) {
+  ondo::OndoModuleOp found;
+  Operation *second = nullptr;
+  op->walk<WalkOrder::PreOrder>([&](Operation *nested) {
+    auto candidate = dyn_cast<ondo::OndoModuleOp>(nested);
+    if (!candidate)
+      return WalkResult::advance();
+    if (name.empty() || candidate.getSymName() == name) {
+      if (found) {
+        second = candidate;
+        return WalkResult::interrupt();
+      }
+      found = candidate;
+    }
+    return WalkResult::skip();
+  });
+  if (second) {
+    InFlightDiagnostic diag = emitError(second->getLoc());
+    if (name.empty())
+      diag << "more than one 'ondo.module' to export; --aiger-module names "
+              "the one to export";
+    else
+      diag << "more than one 'ondo.module' named '" << name << "'";
+    diag.attachNote(found.getLoc()) << "the first one is here";
+    return {};
+  }
+  if (!found) {
+    InFlightDiagnostic diag = emitError(op->getLoc());
+    if (name.empty())
+      diag << "no 'ondo.module' to export";
+    else
+      diag << "no 'ondo.module' named '" << name << "' to export";
+  }
+  return found;
+}
+
+void varn::aiger::registerExportAIGERTranslation() {
+  llvm::cl::OptionCategory &category = getAIGERTranslationCategory();
+  static llvm::cl::opt<bool> ascii(
+      "aiger-ascii",
+      llvm::cl::desc(
+          "Export the ASCII variant (aag) instead of the binary one"),
+      llvm::cl::cat(category));
+  static llvm::cl::opt<bool> noNames(
+      "aiger-no-names",
+      llvm::cl::desc("Export without a symbol table (no port, register or "
+                     "property names)"),
+      llvm::cl::cat(category));
+  static llvm::cl::opt<std::string> moduleName(
+      "aiger-module",
+      llvm::cl::desc("The ondo.module to export, when the input holds more "
+                     "than one"),
+      llvm::cl::value_desc("name"), llvm::cl::cat(category));
+  static llvm::cl::opt<std::string> comment(
+      "aiger-comment",
+      llvm::cl::desc("Text of the exported file's comment section"),
+      llvm::cl::value_desc("text"), llvm::cl::cat(category));
+  static llvm::cl::opt<bool> shortHeader(
+      "aiger-short-header",
+      llvm::cl::desc("Leave the property counts that are 0 at the end out of "
+                     "the exported header"),
+      llvm::cl::cat(category));
+  static TranslateFromMLIRRegistration toAIGER(
+      "export-aiger", "export AIGER file",
+      [](Operation *op, raw_ostream &os) -> LogicalResult {
+        ondo::OndoModuleOp module = findModule(op, moduleName);
+        if (!module)
+          return failure();
+        ExportAIGEROptions options;
+        options.binary = !ascii;
+        options.symbolTable = !noNames;
+        options.comment = comment;
+        options.shortHeader = shortHeader;
+        return exportAIGER(module, os, options);
+      },
+      [](DialectRegistry &registry) {
+        varn::registerHardwareDialects(registry);
+      });
 }

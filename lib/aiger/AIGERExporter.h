@@ -1,0 +1,91 @@
+//===- AIGERExporter.h - The writer of AIGER files --------------*- C++ -*-===//
+//
+// One exporter writes a module: its methods check the module and number its
+// values (ExportNumbering.cpp), then write the file (AIGERWriter.cpp).
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_AIGER_AIGEREXPORTER_H
+#define VARN_AIGER_AIGEREXPORTER_H
+
+#include "aiger/ExportAIGER.h"
+
+#include "varn/Dialect/Dialects.h"
+
+#include "mlir/IR/BuiltinAttributes.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/Support/Compiler.h"
+#include "llvm/Support/raw_ostream.h"
+
+namespace varn {
+namespace aiger {
+namespace detail {
+
+/// A property op of type `OpT`, its label, and the literal it contributes to
+/// its section (justice properties keep theirs in `justiceLiterals`).
+template <typename OpT> struct LLVM_LIBRARY_VISIBILITY Property {
+  OpT op;
+  mlir::StringAttr label;
+  unsigned literal = 0;
+};
+
+class LLVM_LIBRARY_VISIBILITY AIGERExporter {
+public:
+  AIGERExporter(::ondo::OndoModuleOp module, const ExportAIGEROptions &options)
+      : module(module), options(options) {}
+
+  mlir::LogicalResult run(llvm::raw_ostream &os);
+
+private:
+  // Checking and numbering.
+  mlir::LogicalResult collectPorts();
+  mlir::LogicalResult collectOps();
+  mlir::LogicalResult collectRegister(::rilt::CompRegOp reg);
+  mlir::LogicalResult checkName(mlir::Operation *op, mlir::StringAttr name,
+                                const llvm::Twine &what);
+  mlir::LogicalResult numberGates();
+  unsigned addGateTree(llvm::MutableArrayRef<unsigned> leaves);
+  void numberProperties();
+  unsigned addGate(unsigned rhs0, unsigned rhs1);
+  unsigned getLiteral(mlir::Value value) const {
+    return literals.lookup(value);
+  }
+
+  // Writing.
+  void write(llvm::raw_ostream &os);
+  void writeHeader(llvm::raw_ostream &os);
+  void writeSymbols(llvm::raw_ostream &os);
+
+  ::ondo::OndoModuleOp module;
+  const ExportAIGEROptions &options;
+
+  /// The literal of every i1 value of the module, once numbered.
+  llvm::DenseMap<mlir::Value, unsigned> literals;
+  /// Each AND gate's two input literals; gate j defines the variable
+  /// I + L + 1 + j.
+  llvm::SmallVector<std::pair<unsigned, unsigned>> gates;
+
+  /// Port indices of the i1 inputs, in order.
+  llvm::SmallVector<unsigned> inputPorts;
+  llvm::SmallVector<::rilt::CompRegOp> registers;
+  llvm::SmallVector<::mavo::aig::AndInverterOp> andInverters;
+  llvm::SmallVector<Property<::pesk::AssertOp>> badStates;
+  llvm::SmallVector<Property<::pesk::AssumeOp>> constraints;
+  llvm::SmallVector<Property<::pesk::JusticeOp>> justice;
+  llvm::SmallVector<Property<::pesk::FairnessOp>> fairness;
+  /// The literals of all justice properties, one run per property.
+  llvm::SmallVector<unsigned> justiceLiterals;
+  llvm::SmallVector<unsigned> justiceSizes;
+  /// The register whose clock every other register must share.
+  ::rilt::CompRegOp firstRegister;
+  bool anyInitialValue = false;
+  /// Gates that `and_inv` ops and enabled properties will add.
+  uint64_t numGates = 0;
+};
+
+} // namespace detail
+} // namespace aiger
+} // namespace varn
+
+#endif // VARN_AIGER_AIGEREXPORTER_H
