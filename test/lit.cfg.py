@@ -43,5 +43,5 @@ for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
 if config.varn_sanitizers in ("ON", "1", "TRUE", "YES"):
     config.available_features.add("sanitizers")
 
-tools = ["varn-opt", "varn-translate"]
+tools = ["varn-opt", "varn-translate", "varn-lsp-server"]
 llvm_config.add_tool_substitutions(tools, [config.varn_tools_dir])

@@ -1,0 +1,79 @@
+//===- varn-c/AIGER.h - C API of the AIGER import and export ------*- C -*-===//
+
+#ifndef VARN_C_AIGER_H
+#define VARN_C_AIGER_H
+
+#include "mlir-c/IR.h"
+#include "mlir-c/Support.h"
+
+#include <stdbool.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// Options of one import; varnAIGERImportOptionsInit sets the defaults. The
+/// strings are only read during the call they are passed to.
+typedef struct VarnAIGERImportOptions {
+  /// Name of the hardware module; empty also means "aiger_top".
+  MlirStringRef topName;
+  /// Keep the latches' initial values on the registers.
+  bool keepInitialValues;
+  /// Build the justice properties and fairness constraints.
+  bool buildLiveness;
+} VarnAIGERImportOptions;
+
+/// Options of one export; varnAIGERExportOptionsInit sets the defaults.
+typedef struct VarnAIGERExportOptions {
+  /// The binary variant ("aig"); false writes the ASCII one ("aag").
+  bool binary;
+  /// Write the names of ports, registers and properties.
+  bool symbolTable;
+  /// Text of the comment section; none when empty.
+  MlirStringRef comment;
+  /// Write the property counts only up to the last one that is not 0.
+  bool shortHeader;
+} VarnAIGERExportOptions;
+
+/// Sets `options` to the defaults of an import.
+MLIR_CAPI_EXPORTED void
+varnAIGERImportOptionsInit(VarnAIGERImportOptions *options);
+
+/// Sets `options` to the defaults of an export.
+MLIR_CAPI_EXPORTED void
+varnAIGERExportOptionsInit(VarnAIGERExportOptions *options);
+
+/// Imports the AIGER file `filename` (ASCII, binary, either gzip-compressed)
+/// into a new builtin module holding one hardware module. NULL `options`
+/// means the defaults. On failure, returns a null module (check with
+/// mlirModuleIsNull); the errors, located in the file, go to the context's
+/// diagnostic handlers.
+MLIR_CAPI_EXPORTED MlirModule
+varnImportAIGERFile(MlirContext context, MlirStringRef filename,
+                    const VarnAIGERImportOptions *options);
+
+/// Imports the AIGER text in `buffer`, named `bufferName` in locations and
+/// diagnostics, as varnImportAIGERFile imports a file.
+MLIR_CAPI_EXPORTED MlirModule
+varnImportAIGERBuffer(MlirContext context, MlirStringRef buffer,
+                      MlirStringRef bufferName,
+                      const VarnAIGERImportOptions *options);
+
+/// Writes the hardware module `module` (an `ondo.module`, or a builtin module
+/// holding exactly one) as AIGER, binary unless `ascii`, through `callback`
+/// in pieces. On failure, the errors go to the context's diagnostic handlers
+/// and `callback` has not been called.
+MLIR_CAPI_EXPORTED MlirLogicalResult
+varnExportAIGER(MlirOperation module, bool ascii, MlirStringCallback callback,
+                void *userData);
+
+/// varnExportAIGER with all options; NULL `options` means the defaults.
+MLIR_CAPI_EXPORTED MlirLogicalResult varnExportAIGERWithOptions(
+    MlirOperation module, const VarnAIGERExportOptions *options,
+    MlirStringCallback callback, void *userData);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif // VARN_C_AIGER_H

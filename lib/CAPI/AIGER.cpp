@@ -1,0 +1,133 @@
+//===- AIGER.cpp - C API of the AIGER import and export -------------------===//
+
+#include "varn-c/AIGER.h"
+
+#include "aiger/ExportAIGER.h"
+#include "aiger/ImportAIGER.h"
+
+#include "mlir/CAPI/IR.h"
+#include "mlir/CAPI/Support.h"
+#include "mlir/CAPI/Utils.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/Support/FileUtilities.h"
+#include "mlir/Support/Timing.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+
+using namespace mlir;
+using namespace varn::aiger;
+
+void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
+  ImportAIGEROptions defaults;
+  options->topName = wrap(StringRef("aiger_top"));
+  options->keepInitialValues = defaults.keepInitialValues;
+  options->buildLiveness = defaults.buildLiveness;
+}
+
+void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
+  ExportAIGEROptions defaults;
+  options->binary = defaults.binary;
+  options->symbolTable = defaults.symbolTable;
+  options->comment = wrap(StringRef());
+  options->shortHeader = defaults.shortHeader;
+}
+
+static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
+  ImportAIGEROptions options;
+  if (!c)
+    return options;
+  options.topName = unwrap(c->topName).str();
+  options.keepInitialValues = c->keepInitialValues;
+  options.buildLiveness = c->buildLiveness;
+  return options;
+}
+
+static ExportAIGEROptions unwrap(const VarnAIGERExportOptions *c) {
+  ExportAIGEROptions options;
+  if (!c)
+    return options;
+  options.binary = c->binary;
+  options.symbolTable = c->symbolTable;
+  options.comment = unwrap(c->comment).str();
+  options.shortHeader = c->shortHeader;
+  return options;
+}
+
+/// Imports the main buffer of `sourceMgr` into a new builtin module.
+static MlirModule importMainBuffer(MlirContext context,
+                                   llvm::SourceMgr &sourceMgr,
+                                   const VarnAIGERImportOptions *options) {
+  MLIRContext *ctx = unwrap(context);
+  OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(ctx)));
+  ImportAIGEROptions cppOptions = unwrap(options);
+  TimingScope ts;
+  if (failed(importAIGER(sourceMgr, ctx, ts, *module, &cppOptions)))
+    return MlirModule{nullptr};
+  return wrap(module.release());
+}
+
+MlirModule varnImportAIGERFile(MlirContext context, MlirStringRef filename,
+                               const VarnAIGERImportOptions *options) {
+  std::string message;
+  std::unique_ptr<llvm::MemoryBuffer> file =
+      openInputFile(unwrap(filename), &message);
+  if (!file) {
+    emitError(FileLineColLoc::get(unwrap(context), unwrap(filename), 0, 0))
+        << message;
+    return MlirModule{nullptr};
+  }
+  llvm::SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(std::move(file), llvm::SMLoc());
+  return importMainBuffer(context, sourceMgr, options);
+}
+
+MlirModule varnImportAIGERBuffer(MlirContext context, MlirStringRef buffer,
+                                 MlirStringRef bufferName,
+                                 const VarnAIGERImportOptions *options) {
+  llvm::SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBufferCopy(unwrap(buffer), unwrap(bufferName)),
+      llvm::SMLoc());
+  return importMainBuffer(context, sourceMgr, options);
+}
+
+/// The hardware module `op` is or holds as the only one in its body.
+static ondo::OndoModuleOp getHardwareModule(Operation *op) {
+  if (auto module = dyn_cast<ondo::OndoModuleOp>(op))
+    return module;
+  auto outer = dyn_cast<ModuleOp>(op);
+  if (!outer) {
+    emitError(op->getLoc()) << "expected an 'ondo.module' or a module "
+                               "holding one";
+    return {};
+  }
+  auto modules = outer.getOps<ondo::OndoModuleOp>();
+  if (modules.empty() || std::next(modules.begin()) != modules.end()) {
+    emitError(op->getLoc()) << "expected exactly one 'ondo.module' to export";
+    return {};
+  }
+  return *modules.begin();
+}
+
+MlirLogicalResult varnExportAIGERWithOptions(
+    MlirOperation module, const VarnAIGERExportOptions *options,
+    MlirStringCallback callback, void *userData) {
+  ondo::OndoModuleOp hwModule = getHardwareModule(unwrap(module));
+  if (!hwModule)
+    return mlirLogicalResultFailure();
+  detail::CallbackOstream os(callback, userData);
+  // The stream calls back on every write unless it has a buffer.
+  os.SetBufferSize(1 << 16);
+  LogicalResult result = exportAIGER(hwModule, os, unwrap(options));
+  os.flush();
+  return wrap(result);
+}
+
+MlirLogicalResult varnExportAIGER(MlirOperation module, bool ascii,
+                                  MlirStringCallback callback,
+                                  void *userData) {
+  VarnAIGERExportOptions options;
+  varnAIGERExportOptionsInit(&options);
+  options.binary = !ascii;
+  return varnExportAIGERWithOptions(module, &options, callback, userData);
+}

@@ -1,0 +1,268 @@
+//===- aiger.c - The C API on a real circuit, compiled as C ---------------===//
+
+// Imports a file through the C API, walks the module with MLIR's generic C
+// API, exports it and compares the bytes with the file (apart from its
+// comment section, which goes back through the export's options); then the
+// same from a memory buffer, and the errors of a broken one.
+//
+// REQUIRES: corpus
+// RUN: varn-capi-test %corpus/simple_MAC_stall.aig 2>&1 | FileCheck %s
+// RUN: varn-capi-test %corpus/AES_LOAD.aig 2>&1 | FileCheck %s
+
+// CHECK: walked: [[GATES:[0-9]+]] gates, [[LATCHES:[0-9]+]] latches, {{[0-9]+}} asserts; header: [[GATES]] gates, [[LATCHES]] latches
+// CHECK-NEXT: export: same bytes as the file
+// CHECK-NEXT: export with its comment: same bytes as the file
+// CHECK-NEXT: buffer: same IR as the file
+// CHECK-NEXT: loc("broken.aag":2:1): error: undefined literal in output
+// CHECK-NEXT: broken: null module
+// CHECK-NEXT: loc("missing.aig":0:0): error: cannot open input file 'missing.aig'
+// CHECK-NEXT: missing: null module
+// CHECK-NEXT: ascii: aag 3 1 1 1 1
+// CHECK-NEXT: ascii: 2
+// CHECK-NEXT: ascii: 4 6 1
+// CHECK-NEXT: ascii: 6
+// CHECK-NEXT: ascii: 6 2 4
+// CHECK-NEXT: ascii: i0 en
+// CHECK-NEXT: ascii: l0 q
+// CHECK-NEXT: ascii: o0 out
+// CHECK-NEXT: top: ondo.module @renamed
+// CHECK-NEXT: loc(unknown): error: expected exactly one 'ondo.module' to export
+// CHECK-NEXT: empty: failure, nothing written
+// CHECK-NEXT: done
+
+#include "varn-c/AIGER.h"
+#include "varn-c/Dialects.h"
+
+#include "mlir-c/Diagnostics.h"
+#include "mlir-c/IR.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/// A growing byte buffer that MLIR's string callbacks append to.
+typedef struct {
+  char *data;
+  size_t size;
+  size_t capacity;
+} Buffer;
+
+static void append(MlirStringRef piece, void *userData) {
+  Buffer *buffer = (Buffer *)userData;
+  if (buffer->size + piece.length > buffer->capacity) {
+    buffer->capacity = 2 * (buffer->size + piece.length);
+    buffer->data = (char *)realloc(buffer->data, buffer->capacity);
+  }
+  memcpy(buffer->data + buffer->size, piece.data, piece.length);
+  buffer->size += piece.length;
+}
+
+static void printToStderr(MlirStringRef piece, void *userData) {
+  (void)userData;
+  fwrite(piece.data, 1, piece.length, stderr);
+}
+
+/// Prints "LOCATION: error: MESSAGE" for each diagnostic.
+static MlirLogicalResult onDiagnostic(MlirDiagnostic diagnostic,
+                                      void *userData) {
+  (void)userData;
+  fflush(stdout);
+  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStderr,
+                    NULL);
+  fprintf(stderr, ": %s: ",
+          mlirDiagnosticGetSeverity(diagnostic) == MlirDiagnosticError
+              ? "error"
+              : "other");
+  mlirDiagnosticPrint(diagnostic, printToStderr, NULL);
+  fprintf(stderr, "\n");
+  fflush(stderr);
+  return mlirLogicalResultSuccess();
+}
+
+static int readFile(const char *path, Buffer *buffer) {
+  FILE *file = fopen(path, "rb");
+  if (!file)
+    return 0;
+  char chunk[1 << 16];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
+    append(mlirStringRefCreate(chunk, n), buffer);
+  fclose(file);
+  return 1;
+}
+
+typedef struct {
+  long gates, latches, asserts;
+} Counts;
+
+static MlirWalkResult count(MlirOperation op, void *userData) {
+  Counts *counts = (Counts *)userData;
+  MlirIdentifier name = mlirOperationGetName(op);
+  // An and_inv of one operand is an inverter or a buffer, not a gate.
+  if (mlirStringRefEqual(mlirIdentifierStr(name),
+                         mlirStringRefCreateFromCString("mavo.aig.and_inv")))
+    counts->gates += mlirOperationGetNumOperands(op) == 2;
+  else if (mlirStringRefEqual(mlirIdentifierStr(name),
+                              mlirStringRefCreateFromCString("rilt.compreg")))
+    ++counts->latches;
+  else if (mlirStringRefEqual(mlirIdentifierStr(name),
+                              mlirStringRefCreateFromCString("pesk.assert")))
+    ++counts->asserts;
+  return MlirWalkResultAdvance;
+}
+
+/// Whether `exported` is `file` without its comment section.
+static int sameApartFromComment(const Buffer *file, const Buffer *exported) {
+  if (exported->size > file->size ||
+      memcmp(file->data, exported->data, exported->size) != 0)
+    return 0;
+  size_t rest = file->size - exported->size;
+  return rest == 0 ||
+         (rest >= 2 && memcmp(file->data + exported->size, "c\n", 2) == 0);
+}
+
+static int sameBytes(const Buffer *a, const Buffer *b) {
+  return a->size == b->size && memcmp(a->data, b->data, a->size) == 0;
+}
+
+static Buffer print(MlirOperation op) {
+  Buffer text = {NULL, 0, 0};
+  mlirOperationPrint(op, append, &text);
+  return text;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: varn-capi-test FILE.aig\n");
+    return 2;
+  }
+  MlirContext context = mlirContextCreate();
+  MlirDialectHandle handles[] = {
+      mlirGetDialectHandle__ondo__(), mlirGetDialectHandle__mavo__(),
+      mlirGetDialectHandle__rilt__(), mlirGetDialectHandle__pesk__()};
+  for (size_t i = 0; i < sizeof handles / sizeof handles[0]; ++i)
+    mlirDialectHandleLoadDialect(handles[i], context);
+  mlirContextAttachDiagnosticHandler(context, onDiagnostic, NULL, NULL);
+
+  Buffer file = {NULL, 0, 0};
+  if (!readFile(argv[1], &file)) {
+    fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  unsigned long m, inputs, latches, outputs, gates;
+  if (sscanf(file.data, "aig %lu %lu %lu %lu %lu", &m, &inputs, &latches,
+             &outputs, &gates) != 5) {
+    fprintf(stderr, "%s: not a binary AIGER file\n", argv[1]);
+    return 1;
+  }
+
+  MlirModule module = varnImportAIGERFile(
+      context, mlirStringRefCreateFromCString(argv[1]), NULL);
+  if (mlirModuleIsNull(module))
+    return 1;
+  MlirOperation moduleOp = mlirModuleGetOperation(module);
+  Counts counts = {0, 0, 0};
+  mlirOperationWalk(moduleOp, count, &counts, MlirWalkPreOrder);
+  printf("walked: %ld gates, %ld latches, %ld asserts; header: %lu gates, "
+         "%lu latches\n",
+         counts.gates, counts.latches, counts.asserts, gates, latches);
+
+  Buffer exported = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(
+          varnExportAIGER(moduleOp, false, append, &exported)))
+    return 1;
+  printf("export: %s\n", sameApartFromComment(&file, &exported)
+                             ? "same bytes as the file"
+                             : "DIFFERENT bytes");
+
+  // The comment section, given back as the export's comment, completes the
+  // file.
+  VarnAIGERExportOptions exportOptions;
+  varnAIGERExportOptionsInit(&exportOptions);
+  if (exported.size + 2 < file.size) {
+    size_t start = exported.size + 2, end = file.size;
+    if (file.data[end - 1] == '\n')
+      --end;
+    exportOptions.comment =
+        mlirStringRefCreate(file.data + start, end - start);
+  }
+  Buffer whole = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(varnExportAIGERWithOptions(
+          moduleOp, &exportOptions, append, &whole)))
+    return 1;
+  printf("export with its comment: %s\n",
+         sameBytes(&file, &whole) ? "same bytes as the file"
+                                  : "DIFFERENT bytes");
+
+  MlirModule fromBuffer = varnImportAIGERBuffer(
+      context, mlirStringRefCreate(exported.data, exported.size),
+      mlirStringRefCreateFromCString("exported.aig"), NULL);
+  if (mlirModuleIsNull(fromBuffer))
+    return 1;
+  Buffer first = print(moduleOp);
+  Buffer second = print(mlirModuleGetOperation(fromBuffer));
+  printf("buffer: %s\n",
+         sameBytes(&first, &second) ? "same IR as the file" : "DIFFERENT IR");
+  fflush(stdout);
+
+  const char *broken = "aag 2 0 0 1 0\n4\n";
+  MlirModule failed =
+      varnImportAIGERBuffer(context, mlirStringRefCreateFromCString(broken),
+                            mlirStringRefCreateFromCString("broken.aag"), NULL);
+  printf("broken: %s\n", mlirModuleIsNull(failed) ? "null module" : "MODULE");
+  fflush(stdout);
+  MlirModule missing = varnImportAIGERFile(
+      context, mlirStringRefCreateFromCString("missing.aig"), NULL);
+  printf("missing: %s\n", mlirModuleIsNull(missing) ? "null module" : "MODULE");
+
+  // Options both ways: a module name, the initial values, ASCII.
+  const char *example = "aag 3 1 1 1 1\n2\n4 6 1\n6\n6 2 4\ni0 en\nl0 q\n"
+                        "o0 out\n";
+  VarnAIGERImportOptions importOptions;
+  varnAIGERImportOptionsInit(&importOptions);
+  importOptions.topName = mlirStringRefCreateFromCString("renamed");
+  importOptions.keepInitialValues = true;
+  MlirModule small =
+      varnImportAIGERBuffer(context, mlirStringRefCreateFromCString(example),
+                            mlirStringRefCreateFromCString("small.aag"),
+                            &importOptions);
+  if (mlirModuleIsNull(small))
+    return 1;
+  Buffer ascii = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(varnExportAIGER(
+          mlirModuleGetOperation(small), true, append, &ascii)))
+    return 1;
+  append(mlirStringRefCreate("", 1), &ascii);
+  for (char *line = strtok(ascii.data, "\n"); line; line = strtok(NULL, "\n"))
+    printf("ascii: %s\n", line);
+  Buffer smallText = print(mlirModuleGetOperation(small));
+  append(mlirStringRefCreate("", 1), &smallText);
+  const char *top = strstr(smallText.data, "ondo.module @");
+  printf("top: %.*s\n", top ? (int)strcspn(top, "(") : 0, top ? top : "");
+  fflush(stdout);
+
+  // A builtin module without a hardware module in it.
+  MlirModule empty = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
+  Buffer nothing = {NULL, 0, 0};
+  MlirLogicalResult result = varnExportAIGER(mlirModuleGetOperation(empty),
+                                             false, append, &nothing);
+  printf("empty: %s\n", mlirLogicalResultIsFailure(result) && nothing.size == 0
+                            ? "failure, nothing written"
+                            : "WRITTEN");
+  printf("done\n");
+
+  mlirModuleDestroy(empty);
+  mlirModuleDestroy(small);
+  mlirModuleDestroy(fromBuffer);
+  mlirModuleDestroy(module);
+  mlirContextDestroy(context);
+  free(file.data);
+  free(exported.data);
+  free(whole.data);
+  free(first.data);
+  free(second.data);
+  free(ascii.data);
+  free(smallText.data);
+  free(nothing.data);
+  return 0;
+}
