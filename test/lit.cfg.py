@@ -1,5 +1,6 @@
 # -*- Python -*-
 import os
+import shlex
 import shutil
 import sys
 
@@ -23,15 +24,67 @@ config.substitutions.append(("%python", python))
 config.substitutions.append(("%varn_src", config.varn_src_root))
 config.substitutions.append(
     ("%utils", os.path.join(config.varn_src_root, "utils")))
-config.substitutions.append(("%corpus", config.varn_corpus_dir))
 config.substitutions.append(("%inputs", os.path.join(config.test_source_root,
                                                      "Inputs")))
 
-if os.path.isdir(config.varn_corpus_dir) and os.listdir(config.varn_corpus_dir):
+# The corpus: the binary AIGER files of a folder, whatever their names. The
+# environment variable VARN_CORPUS_DIR, when set, names another folder than
+# the build's. Tests that would run long on a large folder take a sample:
+# of the files up to a size bound, at most VARN_CORPUS_SAMPLE (8 by default;
+# 0 takes them all): the smallest, the largest and evenly spaced ones between
+# them by size. %{corpus_each} is a FileCheck file that expects
+# one line "WORD NAME" or "WORD NAME: ..." for each file of the sample.
+config.varn_corpus_dir = os.environ.get("VARN_CORPUS_DIR",
+                                        config.varn_corpus_dir)
+config.substitutions.append(("%corpus", config.varn_corpus_dir))
+
+
+def corpus_sample(largest_bytes):
+    folder = config.varn_corpus_dir
+    if not os.path.isdir(folder):
+        return []
+    files = sorted((os.path.getsize(os.path.join(folder, name)), name)
+                   for name in os.listdir(folder) if name.endswith(".aig"))
+    files = [f for f in files if f[0] <= largest_bytes]
+    wanted = int(os.environ.get("VARN_CORPUS_SAMPLE", "8"))
+    if wanted and len(files) > wanted:
+        step = (len(files) - 1) / max(wanted - 1, 1)
+        files = [files[round(i * step)] for i in range(wanted)]
+    return [os.path.join(folder, name) for _, name in files]
+
+
+def each_file_check(name, paths):
+    path = os.path.join(config.test_exec_root, name)
+    os.makedirs(config.test_exec_root, exist_ok=True)
+    with open(path, "w") as check:
+        for p in paths:
+            check.write("CHECK-DAG: {{^[a-z]+ }}%s{{(:.*)?$}}\n"
+                        % os.path.basename(p))
+    return path
+
+
+# Importing a file of 16 MB (about 4 million gates) takes a few seconds; the
+# mutants must each import within a second.
+sample = corpus_sample(16 << 20)
+small_sample = corpus_sample(2 << 20)
+config.substitutions.append(
+    ("%{corpus_sample}", " ".join(shlex.quote(p) for p in sample)))
+config.substitutions.append(
+    ("%{corpus_small_sample}", " ".join(shlex.quote(p) for p in small_sample)))
+config.substitutions.append(
+    ("%{corpus_each}", each_file_check("corpus-sample.check", sample)))
+if sample:
     config.available_features.add("corpus")
 else:
-    lit_config.note("no corpus at %s: tests that need it are unsupported"
-                    % config.varn_corpus_dir)
+    lit_config.note("no binary AIGER files in %s: tests that need them are "
+                    "unsupported" % config.varn_corpus_dir)
+# A few checks know the files of HWMCC'24 that the build's corpus holds, when
+# the sample holds them all.
+bundled = {"3_stage_pipe_add.aig", "AES_FirstRound.aig", "AES_LOAD.aig",
+           "AES_invariants.aig", "Piccolo_BNE.aig", "Ridecore_ADD.aig",
+           "simple_MAC_stall.aig"}
+if bundled <= {os.path.basename(p) for p in sample}:
+    config.available_features.add("corpus-bundled")
 # Yosys writes some of the circuits the tests import; ABC and Yosys judge the
 # export.
 for peer in ("berkeley-abc", "yosys"):

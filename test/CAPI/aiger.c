@@ -1,13 +1,16 @@
 //===- aiger.c - The C API on a real circuit, compiled as C ---------------===//
 
-// Imports a file through the C API, walks the module with MLIR's generic C
-// API, exports it and compares the bytes with the file (apart from its
-// comment section, which goes back through the export's options); then the
-// same from a memory buffer, and the errors of a broken one.
+// Imports each file of the corpus through the C API, walks the module with
+// MLIR's generic C API, exports it and compares the bytes with the file
+// (apart from its comment section, which goes back through the export's
+// options); then the same from a memory buffer, the errors of a broken one
+// and of a missing file, and the options.
 //
 // REQUIRES: corpus
-// RUN: varn-capi-test %corpus/simple_MAC_stall.aig 2>&1 | FileCheck %s
-// RUN: varn-capi-test %corpus/AES_LOAD.aig 2>&1 | FileCheck %s
+// RUN: for f in %{corpus_sample}; do \
+// RUN:   varn-capi-test "$f" > %t.out 2>&1 && FileCheck %s < %t.out \
+// RUN:   || { echo "FAIL $f"; cat %t.out; exit 1; }; \
+// RUN: done
 
 // CHECK: walked: [[GATES:[0-9]+]] gates, [[LATCHES:[0-9]+]] latches, {{[0-9]+}} asserts; header: [[GATES]] gates, [[LATCHES]] latches
 // CHECK-NEXT: export: same bytes as the file

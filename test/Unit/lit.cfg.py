@@ -9,7 +9,8 @@ config.suffixes = []
 config.test_source_root = os.path.join(config.varn_obj_root, "unittests")
 config.test_exec_root = config.test_source_root
 config.test_format = lit.formats.GoogleTest(".", "Tests")
-config.environment["VARN_CORPUS_DIR"] = config.varn_corpus_dir
+config.environment["VARN_CORPUS_DIR"] = os.environ.get("VARN_CORPUS_DIR",
+                                                   config.varn_corpus_dir)
 config.environment["VARN_SOURCE_DIR"] = config.varn_src_root
 for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
     if var in os.environ:
