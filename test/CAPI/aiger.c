@@ -5,12 +5,13 @@
 // (apart from its comment section, which goes back through the export's
 // options); then the same from a memory buffer, the errors of a broken one
 // and of a missing file, and the options.
-//
-// REQUIRES: corpus
-// RUN: for f in %{corpus_sample}; do \
-// RUN:   varn-capi-test "$f" > %t.out 2>&1 && FileCheck %s < %t.out \
-// RUN:   || { echo "FAIL $f"; cat %t.out; exit 1; }; \
-// RUN: done
+
+/* REQUIRES: corpus
+   RUN: for f in %{corpus_sample}; do \
+   RUN:   varn-capi-test "$f" > %t.out 2>&1 && FileCheck %s < %t.out \
+   RUN:   || { echo "FAIL $f"; cat %t.out; exit 1; }; \
+   RUN: done
+*/
 
 // CHECK: walked: [[GATES:[0-9]+]] gates, [[LATCHES:[0-9]+]] latches, {{[0-9]+}} asserts; header: [[GATES]] gates, [[LATCHES]] latches
 // CHECK-NEXT: export: same bytes as the file
