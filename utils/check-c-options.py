@@ -16,7 +16,6 @@ import sys
 
 PAIRS = {"ImportAIGEROptions": "VarnAIGERImportOptions",
          "ExportAIGEROptions": "VarnAIGERExportOptions"}
-FIELD = re.compile(r"^\s*[\w:<>, ]+?[\s*&]+(\w+)\s*(?:=[^;]*)?;", re.M)
 
 
 def without_comments(text):
@@ -24,13 +23,44 @@ def without_comments(text):
     return re.sub(r"//[^\n]*", "", text)
 
 
+def declarations(body):
+    """The declarations at the outer level of a struct's body, with what
+    nested braces hold (an enum's values, a function's body) left out."""
+    depth, current, result = 0, [], []
+    for char in body:
+        if char == "{":
+            depth += 1
+            if depth == 1:
+                current.append("{}")
+        elif char == "}":
+            depth -= 1
+        elif depth == 0 and char == ";":
+            result.append("".join(current).strip())
+            current = []
+        elif depth == 0:
+            current.append(char)
+    return result
+
+
 def fields(text, struct):
     """The field names of `struct` in `text`, or None when it is not there."""
-    match = re.search(r"struct\s+%s\s*\{(.*?)\}" % struct, text, re.S)
+    match = re.search(r"struct\s+%s\s*\{" % struct, text)
     if not match:
         return None
-    body = re.sub(r"\([^()]*\)\s*(const\s*)?\{[^{}]*\}", "", match.group(1))
-    return FIELD.findall(body)
+    depth, end = 1, match.end()
+    while depth and end < len(text):
+        depth += {"{": 1, "}": -1}.get(text[end], 0)
+        end += 1
+    names = []
+    for decl in declarations(text[match.end():end - 1]):
+        # Nested types, functions and aliases are not fields.
+        if re.match(r"(enum|struct|class|union|using|typedef|static)\b",
+                    decl) or "(" in decl.split("=")[0]:
+            continue
+        name = re.search(r"(\w+)\s*(\{\})?\s*(=.*)?$", decl, re.S)
+        if name:
+            names.append(name.group(1))
+    return names
 
 
 def main(argv):

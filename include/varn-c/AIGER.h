@@ -12,6 +12,15 @@
 extern "C" {
 #endif
 
+/// Where an import's operations stand.
+typedef enum VarnAIGERLocations {
+  /// Each at the line and column of its entry in the file.
+  VarnAIGERLocationsEntry,
+  /// All at the file itself, with line and column 0 (diagnostics keep their
+  /// lines and columns).
+  VarnAIGERLocationsFile,
+} VarnAIGERLocations;
+
 /// Options of one import; varnAIGERImportOptionsInit sets the defaults. The
 /// strings are only read during the call they are passed to.
 typedef struct VarnAIGERImportOptions {
@@ -21,6 +30,8 @@ typedef struct VarnAIGERImportOptions {
   bool keepInitialValues;
   /// Build the justice properties and fairness constraints.
   bool buildLiveness;
+  /// Where the built operations stand.
+  VarnAIGERLocations locations;
 } VarnAIGERImportOptions;
 
 /// Options of one export; varnAIGERExportOptionsInit sets the defaults.

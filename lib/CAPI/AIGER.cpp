@@ -17,11 +17,28 @@
 using namespace mlir;
 using namespace varn::aiger;
 
+static VarnAIGERLocations wrap(ImportAIGEROptions::Locations locations) {
+  switch (locations) {
+  case ImportAIGEROptions::Locations::Entry:
+    return VarnAIGERLocationsEntry;
+  case ImportAIGEROptions::Locations::File:
+    return VarnAIGERLocationsFile;
+  }
+  llvm_unreachable("unknown kind of locations");
+}
+
+static ImportAIGEROptions::Locations unwrap(VarnAIGERLocations locations) {
+  return locations == VarnAIGERLocationsFile
+             ? ImportAIGEROptions::Locations::File
+             : ImportAIGEROptions::Locations::Entry;
+}
+
 void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   ImportAIGEROptions defaults;
   options->topName = wrap(StringRef("aiger_top"));
   options->keepInitialValues = defaults.keepInitialValues;
   options->buildLiveness = defaults.buildLiveness;
+  options->locations = wrap(defaults.locations);
 }
 
 void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
@@ -39,6 +56,7 @@ static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
   options.topName = unwrap(c->topName).str();
   options.keepInitialValues = c->keepInitialValues;
   options.buildLiveness = c->buildLiveness;
+  options.locations = unwrap(c->locations);
   return options;
 }
 

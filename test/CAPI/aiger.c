@@ -30,6 +30,8 @@
 // CHECK-NEXT: ascii: l0 q
 // CHECK-NEXT: ascii: o0 out
 // CHECK-NEXT: top: ondo.module @renamed
+// CHECK-NEXT: gate at loc("small.aag":5:1)
+// CHECK-NEXT: gate at loc("small.aag":0:0)
 // CHECK-NEXT: loc(unknown): error: expected exactly one 'ondo.module' to export
 // CHECK-NEXT: empty: failure, nothing written
 // CHECK-NEXT: done
@@ -127,6 +129,24 @@ static int sameApartFromComment(const Buffer *file, const Buffer *exported) {
 
 static int sameBytes(const Buffer *a, const Buffer *b) {
   return a->size == b->size && memcmp(a->data, b->data, a->size) == 0;
+}
+
+static MlirWalkResult printIfGate(MlirOperation op, void *userData) {
+  (void)userData;
+  if (!mlirStringRefEqual(mlirIdentifierStr(mlirOperationGetName(op)),
+                          mlirStringRefCreateFromCString("mavo.aig.and_inv")))
+    return MlirWalkResultAdvance;
+  Buffer text = {NULL, 0, 0};
+  mlirLocationPrint(mlirOperationGetLocation(op), append, &text);
+  printf("gate at %.*s\n", (int)text.size, text.data);
+  free(text.data);
+  return MlirWalkResultAdvance;
+}
+
+/// Prints the location of each gate of `module`.
+static void printGateLocation(MlirModule module) {
+  mlirOperationWalk(mlirModuleGetOperation(module), printIfGate, NULL,
+                    MlirWalkPreOrder);
 }
 
 static Buffer print(MlirOperation op) {
@@ -243,6 +263,15 @@ int main(int argc, char **argv) {
   append(mlirStringRefCreate("", 1), &smallText);
   const char *top = strstr(smallText.data, "ondo.module @");
   printf("top: %.*s\n", top ? (int)strcspn(top, "(") : 0, top ? top : "");
+  printGateLocation(small);
+  importOptions.locations = VarnAIGERLocationsFile;
+  MlirModule fileLocations =
+      varnImportAIGERBuffer(context, mlirStringRefCreateFromCString(example),
+                            mlirStringRefCreateFromCString("small.aag"),
+                            &importOptions);
+  if (mlirModuleIsNull(fileLocations))
+    return 1;
+  printGateLocation(fileLocations);
   fflush(stdout);
 
   // A builtin module without a hardware module in it.
@@ -256,6 +285,7 @@ int main(int argc, char **argv) {
   printf("done\n");
 
   mlirModuleDestroy(empty);
+  mlirModuleDestroy(fileLocations);
   mlirModuleDestroy(small);
   mlirModuleDestroy(fromBuffer);
   mlirModuleDestroy(module);
