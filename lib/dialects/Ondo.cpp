@@ -16,6 +16,15 @@ void OndoDialect::initialize() {
       >();
 }
 
+Operation *OndoDialect::materializeConstant(OpBuilder &builder,
+                                            Attribute value, Type type,
+                                            Location loc) {
+  auto attr = dyn_cast<IntegerAttr>(value);
+  if (!attr || attr.getType() != type || !type.isSignlessInteger())
+    return nullptr;
+  return ConstantOp::create(builder, loc, type, attr);
+}
+
 //===----------------------------------------------------------------------===//
 // OndoModuleOp
 //===----------------------------------------------------------------------===//

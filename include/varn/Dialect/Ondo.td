@@ -14,6 +14,8 @@ def Ondo_Dialect : Dialect {
   let name = "ondo";
   let cppNamespace = "::ondo";
   let summary = "Hardware modules, their ports and constants";
+  // Folds to an integer produce an `ondo.constant`.
+  let hasConstantMaterializer = 1;
 }
 
 class Ondo_Op<string mnemonic, list<Trait> traits = []>
