@@ -159,8 +159,10 @@ LogicalResult measureRun(BuildFn build, AfterFn after,
   result.ops = countOps(*module);
   if (failed(after(*module)))
     return failure();
-  if (lastRun)
-    varn::driver::releaseAtExit(module, context);
+  if (lastRun) {
+    varn::driver::releaseAtExit(module);
+    varn::driver::releaseAtExit(context);
+  }
   return success();
 }
 

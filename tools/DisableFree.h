@@ -33,17 +33,20 @@ constexpr bool freeAtExit = true;
 constexpr bool freeAtExit = false;
 #endif
 
-/// Keeps `op` and `context` alive until the process ends, without
-/// destroying them, unless this is a sanitizer build. Call it only on the
-/// way out: nothing may use either afterwards.
-template <typename OpTy, typename ContextTy>
-void releaseAtExit(mlir::OwningOpRef<OpTy> &op,
-                   std::unique_ptr<ContextTy> &context) {
+/// Keeps `op` alive until the process ends, without destroying it, unless
+/// this is a sanitizer build. Call it only on the way out: nothing may use
+/// the op afterwards, and its context may go before it.
+template <typename OpTy> void releaseAtExit(mlir::OwningOpRef<OpTy> &op) {
   if (freeAtExit)
     return;
   mlir::OwningOpRef<mlir::Operation *> generic = std::move(op);
   llvm::BuryPointer(generic.release());
-  llvm::BuryPointer(std::move(context));
+}
+
+/// The same for a context or any other object the process made.
+template <typename T> void releaseAtExit(std::unique_ptr<T> &object) {
+  if (!freeAtExit)
+    llvm::BuryPointer(std::move(object));
 }
 
 } // namespace driver

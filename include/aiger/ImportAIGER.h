@@ -9,13 +9,16 @@
 #define VARN_AIGER_IMPORTAIGER_H
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/OwningOpRef.h"
 #include "mlir/Support/LLVM.h"
 #include "llvm/Support/LogicalResult.h"
 
+#include <functional>
 #include <string>
 
 namespace llvm {
 class SourceMgr;
+class raw_ostream;
 } // namespace llvm
 
 namespace mlir {
@@ -90,9 +93,21 @@ llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
                                 mlir::TimingScope &ts, mlir::ModuleOp module,
                                 const ImportAIGEROptions *options);
 
+/// Writes a module that the translation "import-aiger" has imported and
+/// verified to the translation's output. It owns the module.
+using ImportedModuleWriter = std::function<llvm::LogicalResult(
+    mlir::OwningOpRef<mlir::ModuleOp> module, llvm::raw_ostream &output)>;
+
 /// Registers the translation "import-aiger" with MLIR's translation
-/// registry. The first call registers it; later calls do nothing.
+/// registry: it imports the file, verifies the module once, and prints it
+/// without verifying it again. The first call registers it; later calls do
+/// nothing.
 void registerImportAIGERTranslation();
+/// The same, handing each verified module to `writeModule` instead of
+/// printing it: a driver that can also write bytecode, say, passes a writer
+/// of its own.
+void registerImportAIGERTranslationWithWriter(
+    ImportedModuleWriter writeModule);
 
 } // namespace aiger
 } // namespace varn

@@ -14,6 +14,7 @@
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
 
@@ -28,6 +29,15 @@ llvm::cl::OptionCategory &varn::aiger::getAIGERTranslationCategory() {
 }
 
 void varn::aiger::registerImportAIGERTranslation() {
+  registerImportAIGERTranslationWithWriter(
+      [](OwningOpRef<ModuleOp> module, raw_ostream &output) {
+        module->print(output, OpPrintingFlags().assumeVerified());
+        return success();
+      });
+}
+
+void varn::aiger::registerImportAIGERTranslationWithWriter(
+    ImportedModuleWriter writeModule) {
   static llvm::cl::opt<std::string> topName(
       "aiger-top-name", llvm::cl::desc("Name of the imported hardware module"),
       llvm::cl::value_desc("name"),
@@ -52,23 +62,25 @@ void varn::aiger::registerImportAIGERTranslation() {
                      "all at the file, with line and column 0")),
       llvm::cl::init(Locations::Entry),
       llvm::cl::cat(getAIGERTranslationCategory()));
-  static TranslateToMLIRRegistration fromAIGER(
+  // Verified here, the module need not be verified again by the printer.
+  static TranslateRegistration fromAIGER(
       "import-aiger", "import AIGER file",
-      std::function<OwningOpRef<Operation *>(llvm::SourceMgr &, MLIRContext *)>(
-          [](llvm::SourceMgr &sourceMgr,
-             MLIRContext *context) -> OwningOpRef<Operation *> {
-            OwningOpRef<ModuleOp> module(
-                ModuleOp::create(UnknownLoc::get(context)));
-            ImportAIGEROptions options;
-            options.topName = topName;
-            options.keepInitialValues = initialValues;
-            options.buildLiveness = liveness;
-            options.locations = locations;
-            TimingScope ts;
-            if (failed(importAIGER(sourceMgr, context, ts, *module, &options)))
-              return {};
-            return module;
-          }));
+      [writeModule = std::move(writeModule)](
+          const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+          raw_ostream &output, MLIRContext *context) -> LogicalResult {
+        OwningOpRef<ModuleOp> module(
+            ModuleOp::create(UnknownLoc::get(context)));
+        ImportAIGEROptions options;
+        options.topName = topName;
+        options.keepInitialValues = initialValues;
+        options.buildLiveness = liveness;
+        options.locations = locations;
+        TimingScope ts;
+        if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)) ||
+            failed(verify(*module)))
+          return failure();
+        return writeModule(std::move(module), output);
+      });
 }
 
 /// The hardware module to export from `op`: the one named `name`, or the only
