@@ -1,24 +1,182 @@
 //===- varn-translate.cpp - Translate between AIGER and hardware IR -------===//
+//
+// The translation driver: MLIR's translation main, with an output that a
+// failed run leaves untouched and diagnostics that show a window of long
+// lines.
+//
+//===----------------------------------------------------------------------===//
 
 #include "DisableFree.h"
 #include "DriverSupport.h"
+#include "OutputFile.h"
+#include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
-#include "mlir/Tools/mlir-opt/MlirOptMain.h"
-#include "mlir/Tools/mlir-translate/MlirTranslateMain.h"
+#include "mlir/IR/AsmState.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Support/FileUtilities.h"
+#include "mlir/Support/Timing.h"
+#include "mlir/Support/ToolUtilities.h"
+#include "mlir/Tools/mlir-translate/Translation.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <csignal>
 
 using namespace mlir;
+using namespace llvm;
+
+namespace {
+
+/// Marks the diagnostics that are not errors as handled, so that the
+/// handler below it prints only errors.
+class ErrorDiagnosticFilter : public ScopedDiagnosticHandler {
+public:
+  explicit ErrorDiagnosticFilter(MLIRContext *ctx)
+      : ScopedDiagnosticHandler(ctx) {
+    setHandler([](Diagnostic &diag) {
+      return success(diag.getSeverity() != DiagnosticSeverity::Error);
+    });
+  }
+};
+
+} // namespace
+
+static constexpr const char *toolName = "varn-translate";
+
+static LogicalResult translateMain(int argc, char **argv) {
+  cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
+                                     cl::init("-"));
+  cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
+                                      cl::value_desc("filename"),
+                                      cl::init("-"));
+  cl::opt<bool> allowUnregisteredDialects(
+      "allow-unregistered-dialect",
+      cl::desc("Allow operation with no registered dialects "
+               "(discouraged: testing only!)"));
+  cl::opt<std::string> inputSplitMarker(
+      "split-input-file", cl::ValueOptional,
+      cl::desc("Split the input file into chunks using the given or default "
+               "marker and process each chunk independently"),
+      cl::init(""));
+  cl::opt<SourceMgrDiagnosticVerifierHandler::Level> verifyDiagnostics(
+      "verify-diagnostics", cl::ValueOptional,
+      cl::desc("Check that emitted diagnostics match expected-* lines on the "
+               "corresponding line"),
+      cl::values(
+          clEnumValN(SourceMgrDiagnosticVerifierHandler::Level::All, "all",
+                     "Check all diagnostics (expected, unexpected, "
+                     "near-misses)"),
+          clEnumValN(SourceMgrDiagnosticVerifierHandler::Level::All, "",
+                     "Check all diagnostics (expected, unexpected, "
+                     "near-misses)"),
+          clEnumValN(SourceMgrDiagnosticVerifierHandler::Level::OnlyExpected,
+                     "only-expected", "Check only expected diagnostics")));
+  cl::opt<bool> errorDiagnosticsOnly(
+      "error-diagnostics-only",
+      cl::desc("Filter all non-error diagnostics "
+               "(discouraged: testing only!)"));
+  cl::opt<std::string> outputSplitMarker(
+      "output-split-marker",
+      cl::desc("Split marker to use for merging the ouput"), cl::init(""));
+  cl::list<const Translation *, bool, TranslationParser> translationsRequested(
+      "", cl::desc("Translations to perform"), cl::Required);
+  registerAsmPrinterCLOptions();
+  registerMLIRContextCLOptions();
+  registerTranslationCLOptions();
+  registerDefaultTimingManagerCLOptions();
+  cl::ParseCommandLineOptions(argc, argv, "AIGER translation driver\n");
+  // `--split-input-file` without a value splits at the default marker.
+  if (inputSplitMarker.getNumOccurrences() && inputSplitMarker.empty())
+    inputSplitMarker = kDefaultSplitMarker;
+
+  DefaultTimingManager tm;
+  applyDefaultTimingManagerCLOptions(tm);
+  TimingScope timing = tm.getRootScope();
+
+  // An output that cannot be written fails before a large input is read.
+  std::unique_ptr<varn::driver::OutputFile> output =
+      varn::driver::OutputFile::open(toolName, outputFilename);
+  if (!output)
+    return failure();
+  std::string errorMessage;
+  std::unique_ptr<MemoryBuffer> input;
+  if (auto alignment = translationsRequested[0]->getInputAlignment())
+    input = openInputFile(inputFilename, *alignment, &errorMessage);
+  else
+    input = openInputFile(inputFilename, &errorMessage);
+  if (!input) {
+    errs() << errorMessage << "\n";
+    return failure();
+  }
+
+  // Runs the translations one after the other over one chunk of the input,
+  // each in a context of its own; the last one writes to `os`.
+  auto processBuffer = [&](std::unique_ptr<MemoryBuffer> ownedBuffer,
+                           raw_ostream &os) -> LogicalResult {
+    std::string dataIn, dataOut;
+    for (size_t i = 0, e = translationsRequested.size(); i < e; ++i) {
+      raw_string_ostream dataStream(dataOut);
+      raw_ostream &stream = i == e - 1 ? os : dataStream;
+      const Translation *translation = translationsRequested[i];
+      TimingScope translationTiming =
+          timing.nest(translation->getDescription());
+
+      MLIRContext context;
+      context.allowUnregisteredDialects(allowUnregisteredDialects);
+      context.printOpOnDiagnostic(!verifyDiagnostics.getNumOccurrences());
+      auto sourceMgr = std::make_shared<SourceMgr>();
+      sourceMgr->AddNewSourceBuffer(std::move(ownedBuffer), SMLoc());
+
+      LogicalResult result = success();
+      if (verifyDiagnostics.getNumOccurrences()) {
+        // Whether the translation fails does not count, only whether its
+        // diagnostics are the expected ones.
+        SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
+                                                   verifyDiagnostics);
+        (void)(*translation)(sourceMgr, os, &context);
+        result = handler.verify();
+      } else if (errorDiagnosticsOnly) {
+        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr, &context);
+        ErrorDiagnosticFilter filter(&context);
+        result = (*translation)(sourceMgr, stream, &context);
+      } else {
+        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr, &context);
+        result = (*translation)(sourceMgr, stream, &context);
+      }
+      if (failed(result))
+        return failure();
+      if (i < e - 1) {
+        dataIn = dataOut;
+        dataOut.clear();
+        ownedBuffer = MemoryBuffer::getMemBuffer(dataIn);
+      }
+    }
+    return success();
+  };
+
+  if (failed(splitAndProcessBuffer(std::move(input), processBuffer,
+                                   output->os(), inputSplitMarker,
+                                   outputSplitMarker)))
+    return failure();
+  return output->keep();
+}
 
 int main(int argc, char **argv) {
+  InitLLVM initLLVM(argc, argv, /*InstallPipeSignalExitHandler=*/false);
+  // A closed pipe is a write error like any other, reported when the
+  // output is kept.
+  std::signal(SIGPIPE, SIG_IGN);
   varn::driver::hideLibraryOptions();
-  varn::driver::installOutOfMemoryHandler("varn-translate");
-  static llvm::cl::opt<bool> emitBytecode(
+  varn::driver::installOutOfMemoryHandler(toolName);
+  static cl::opt<bool> emitBytecode(
       "emit-bytecode",
-      llvm::cl::desc("Write the module of --import-aiger as MLIR bytecode"),
-      llvm::cl::init(false));
+      cl::desc("Write the module of --import-aiger as MLIR bytecode"),
+      cl::init(false));
   // The import hands over a module it has just verified; the process ends
   // soon after writing it, so the module is left to the operating system.
   varn::aiger::registerImportAIGERTranslationWithWriter(
@@ -32,6 +190,5 @@ int main(int argc, char **argv) {
         return written;
       });
   varn::aiger::registerExportAIGERTranslation();
-  return asMainReturnCode(
-      mlirTranslateMain(argc, argv, "AIGER translation driver\n"));
+  return succeeded(translateMain(argc, argv)) ? 0 : 1;
 }

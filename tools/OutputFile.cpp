@@ -1,0 +1,127 @@
+//===- OutputFile.cpp - Outputs that replace their file only on success ---===//
+
+#include "OutputFile.h"
+
+#include "llvm/Support/Errc.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/Signals.h"
+
+using namespace llvm;
+using namespace varn::driver;
+
+std::unique_ptr<OutputFile> OutputFile::open(StringRef toolName,
+                                             StringRef name) {
+  std::unique_ptr<OutputFile> file(new OutputFile(toolName, name));
+  if (name == "-") {
+    file->stream = &outs();
+    return file;
+  }
+
+  sys::fs::file_status status;
+  std::error_code error = sys::fs::status(name, status);
+  if (error == errc::no_such_file_or_directory) {
+    // A symbolic link to nothing would be replaced, not followed.
+    bool isLink = false;
+    if (!sys::fs::is_symlink_file(name, isLink) && isLink)
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+    else
+      error = {};
+  } else if (!error && sys::fs::is_directory(status)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (!error && !sys::fs::is_regular_file(status)) {
+    // A device, FIFO or socket: written where it is.
+    int fd;
+    if (!(error = sys::fs::openFileForWrite(name, fd,
+                                            sys::fs::CD_OpenExisting))) {
+      file->ownedStream = std::make_unique<raw_fd_ostream>(fd, true);
+      file->stream = file->ownedStream.get();
+      return file;
+    }
+  } else if (!error) {
+    // An existing file: its link resolved, kept only when it may be written.
+    file->mode = status.permissions();
+    file->owner = status.getUser();
+    file->group = status.getGroup();
+    if (!(error = sys::fs::real_path(name, file->target)))
+      error = sys::fs::access(file->target, sys::fs::AccessMode::Write);
+  }
+  if (error) {
+    (void)file->fail(error);
+    return nullptr;
+  }
+  if (file->target.empty())
+    file->target = name;
+
+  SmallString<128> model = sys::path::parent_path(file->target);
+  sys::path::append(model, "." + sys::path::filename(file->target) +
+                               "-%%%%%%%%.tmp");
+  int fd;
+  if ((error = sys::fs::createUniqueFile(model, fd, file->temporary))) {
+    file->temporary.clear();
+    (void)file->fail(error);
+    return nullptr;
+  }
+  sys::RemoveFileOnSignal(file->temporary);
+  file->ownedStream = std::make_unique<raw_fd_ostream>(fd, true);
+  file->stream = file->ownedStream.get();
+  if (file->mode) {
+    // Only root may give a file away; others keep their own ownership.
+    (void)sys::fs::changeFileOwnership(fd, file->owner, file->group);
+    if ((error = sys::fs::setPermissions(
+             fd, static_cast<sys::fs::perms>(*file->mode)))) {
+      (void)file->fail(error);
+      return nullptr;
+    }
+  }
+  return file;
+}
+
+OutputFile::~OutputFile() {
+  if (!done && stream)
+    discard();
+}
+
+void OutputFile::flush() {
+  if (!ownedStream)
+    stream->flush();
+  else if (!closed)
+    ownedStream->close();
+  closed = true;
+}
+
+void OutputFile::discard() {
+  done = true;
+  flush();
+  // A stream destroyed with an error would end the process.
+  stream->clear_error();
+  if (!temporary.empty()) {
+    (void)sys::fs::remove(temporary);
+    sys::DontRemoveFileOnSignal(temporary);
+  }
+}
+
+LogicalResult OutputFile::fail(std::error_code error) {
+  errs() << toolName << ": error: cannot write ";
+  if (name == "-")
+    errs() << "the standard output";
+  else
+    errs() << "'" << name << "'";
+  errs() << ": " << error.message() << "\n";
+  if (stream)
+    discard();
+  return failure();
+}
+
+LogicalResult OutputFile::keep() {
+  flush();
+  if (stream->has_error())
+    return fail(stream->error());
+  if (!temporary.empty()) {
+    if (std::error_code error = sys::fs::rename(temporary, target))
+      return fail(error);
+    sys::DontRemoveFileOnSignal(temporary);
+  }
+  done = true;
+  return success();
+}
