@@ -90,6 +90,9 @@ if bundled <= {os.path.basename(p) for p in sample}:
 for peer in ("berkeley-abc", "yosys"):
     if shutil.which(peer):
         config.available_features.add(peer)
+# Graphviz renders the drawings of utils/ir-dot.py.
+if shutil.which("dot"):
+    config.available_features.add("graphviz")
 for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
     if var in os.environ:
         config.environment[var] = os.environ[var]
