@@ -7,6 +7,7 @@
 
 #include "DriverSupport.h"
 #include "OutputFile.h"
+#include "varn/Analysis/Passes.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/DialectRegistry.h"
@@ -73,5 +74,6 @@ int main(int argc, char **argv) {
   varn::driver::hideLibraryOptions();
   varn::driver::installOutOfMemoryHandler(toolName);
   registerTransformsPasses();
+  varn::registerAnalysisPasses();
   return asMainReturnCode(optMain(argc, argv));
 }
