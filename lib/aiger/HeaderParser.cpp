@@ -29,8 +29,9 @@ LogicalResult AIGERParser::parseHeader() {
     /// Receives the count's location, for later errors about it.
     SMLoc *where = nullptr;
   };
+  SMLoc maxVarIndexLoc;
   Count required[numRequiredCounts] = {
-      {maxVarIndex, "failed to parse M (max variable index)"},
+      {maxVarIndex, "failed to parse M (max variable index)", &maxVarIndexLoc},
       {numInputs, "failed to parse I (number of inputs)", &numInputsLoc},
       {numLatches, "failed to parse L (number of latches)"},
       {numOutputs, "failed to parse O (number of outputs)"},
@@ -51,5 +52,15 @@ LogicalResult AIGERParser::parseHeader() {
   for (Count &count : optional)
     if (failed(parseOptionalNumber(count.field, &loc)))
       return emitError(loc, count.message);
-  return parseNewLine();
+  if (failed(parseNewLine()))
+    return failure();
+
+  // A binary file numbers its inputs and latches 1 to I + L, so M must reach
+  // that far; every later range check relies on it.
+  uint64_t numImplied = uint64_t(numInputs) + numLatches;
+  if (isBinary && numImplied > maxVarIndex)
+    return emitError(maxVarIndexLoc, "binary header's M ")
+           << maxVarIndex << " is less than I + L = " << numInputs << " + "
+           << numLatches;
+  return success();
 }

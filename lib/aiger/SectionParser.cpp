@@ -77,7 +77,7 @@ LogicalResult AIGERParser::parseAsciiLatches() {
                        "failed to parse latch initial value");
     if (failed(parseNewLine()))
       return emitError(loc, "failed to parse latch definition");
-    if (current == 0 || (current & 1))
+    if (current == 0 || (current & 1) || current / 2 > maxVarIndex)
       return emitError(loc, "invalid latch current state literal");
     if (failed(addLatchInitialValue(current, init, initLoc)))
       return failure();
