@@ -13,6 +13,7 @@
 #include "mlir/Support/LLVM.h"
 #include "llvm/Support/LogicalResult.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -54,6 +55,12 @@ struct ImportAIGEROptions {
     File,
   };
   Locations locations = Locations::Entry;
+  /// The most inputs, latches, AND gates, outputs and properties together
+  /// that a file may announce, checked at its header before anything is
+  /// built for them; a larger count is an error. 0 sets no bound. For
+  /// services that import untrusted files: binary inputs take no bytes, so a
+  /// header of a few bytes may otherwise announce millions of them.
+  uint64_t maxObjects = 0;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

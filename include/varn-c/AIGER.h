@@ -7,6 +7,7 @@
 #include "mlir-c/Support.h"
 
 #include <stdbool.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -32,6 +33,10 @@ typedef struct VarnAIGERImportOptions {
   bool buildLiveness;
   /// Where the built operations stand.
   VarnAIGERLocations locations;
+  /// The most inputs, latches, AND gates, outputs and properties a header
+  /// may announce together; above it the import fails at the header. 0 sets
+  /// no bound.
+  uint64_t maxObjects;
 } VarnAIGERImportOptions;
 
 /// Options of one export; varnAIGERExportOptionsInit sets the defaults.

@@ -39,6 +39,7 @@ void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   options->keepInitialValues = defaults.keepInitialValues;
   options->buildLiveness = defaults.buildLiveness;
   options->locations = wrap(defaults.locations);
+  options->maxObjects = defaults.maxObjects;
 }
 
 void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
@@ -57,6 +58,7 @@ static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
   options.keepInitialValues = c->keepInitialValues;
   options.buildLiveness = c->buildLiveness;
   options.locations = unwrap(c->locations);
+  options.maxObjects = c->maxObjects;
   return options;
 }
 

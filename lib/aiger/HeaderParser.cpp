@@ -62,5 +62,11 @@ LogicalResult AIGERParser::parseHeader() {
     return emitError(maxVarIndexLoc, "binary header's M ")
            << maxVarIndex << " is less than I + L = " << numInputs << " + "
            << numLatches;
+  uint64_t numObjects = numImplied + numAnds + numOutputs + numBadStates +
+                        numConstraints + numJustice + numFairness;
+  if (options.maxObjects && numObjects > options.maxObjects)
+    return emitError(format.getLoc(), "header announces ")
+           << numObjects << " inputs, latches, AND gates, outputs and "
+           << "properties, more than the budget of " << options.maxObjects;
   return success();
 }

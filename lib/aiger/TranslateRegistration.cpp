@@ -62,6 +62,13 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
                      "all at the file, with line and column 0")),
       llvm::cl::init(Locations::Entry),
       llvm::cl::cat(getAIGERTranslationCategory()));
+  static llvm::cl::opt<uint64_t> maxObjects(
+      "aiger-max-objects",
+      llvm::cl::desc("Reject a file whose header announces more than N "
+                     "inputs, latches, AND gates, outputs and properties "
+                     "together (0: no bound)"),
+      llvm::cl::value_desc("N"), llvm::cl::init(0),
+      llvm::cl::cat(getAIGERTranslationCategory()));
   // Verified here, the module need not be verified again by the printer.
   static TranslateRegistration fromAIGER(
       "import-aiger", "import AIGER file",
@@ -75,6 +82,7 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
         options.keepInitialValues = initialValues;
         options.buildLiveness = liveness;
         options.locations = locations;
+        options.maxObjects = maxObjects;
         TimingScope ts;
         if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)) ||
             failed(verify(*module)))

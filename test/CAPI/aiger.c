@@ -32,6 +32,8 @@
 // CHECK-NEXT: top: ondo.module @renamed
 // CHECK-NEXT: gate at loc("small.aag":5:1)
 // CHECK-NEXT: gate at loc("small.aag":0:0)
+// CHECK-NEXT: loc("small.aag":1:1): error: header announces 4 inputs, latches, AND gates, outputs and properties, more than the budget of 3
+// CHECK-NEXT: budget: null module
 // CHECK-NEXT: loc(unknown): error: expected exactly one 'ondo.module' to export
 // CHECK-NEXT: empty: failure, nothing written
 // CHECK-NEXT: done
@@ -272,6 +274,14 @@ int main(int argc, char **argv) {
   if (mlirModuleIsNull(fileLocations))
     return 1;
   printGateLocation(fileLocations);
+  fflush(stdout);
+  importOptions.maxObjects = 3;
+  MlirModule overBudget =
+      varnImportAIGERBuffer(context, mlirStringRefCreateFromCString(example),
+                            mlirStringRefCreateFromCString("small.aag"),
+                            &importOptions);
+  printf("budget: %s\n",
+         mlirModuleIsNull(overBudget) ? "null module" : "MODULE");
   fflush(stdout);
 
   // A builtin module without a hardware module in it.
