@@ -16,6 +16,7 @@
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/Support/CommandLine.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Process.h"
@@ -28,12 +29,29 @@ using namespace llvm;
 
 static constexpr const char *toolName = "varn-opt";
 
+/// MLIR's opt driver verifies the module after parsing it and after each
+/// pass. When both are on, the module it prints has just been verified, so
+/// the printer is told not to verify it again, unless the command line says
+/// otherwise.
+static void assumeVerifiedWhenVerified(const MlirOptMainConfig &config) {
+  if (!config.shouldVerifyOnParsing() || !config.shouldVerifyPasses())
+    return;
+  auto &options = cl::getRegisteredOptions();
+  auto it = options.find("mlir-print-assume-verified");
+  if (it == options.end())
+    return;
+  auto *assumeVerified = dynamic_cast<cl::opt<bool> *>(it->second);
+  if (assumeVerified && assumeVerified->getNumOccurrences() == 0)
+    *assumeVerified = true;
+}
+
 static LogicalResult optMain(int argc, char **argv) {
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
   auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
       argc, argv, "Hardware IR optimizer driver\n", registry);
   MlirOptMainConfig config = MlirOptMainConfig::createFromCLOptions();
+  assumeVerifiedWhenVerified(config);
   if (config.shouldShowDialects()) {
     outs() << "Available Dialects: ";
     interleave(registry.getDialectNames(), outs(), ",");
