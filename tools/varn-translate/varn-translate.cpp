@@ -126,9 +126,9 @@ static LogicalResult translateMain(int argc, char **argv) {
       TimingScope translationTiming =
           timing.nest(translation->getDescription());
 
-      MLIRContext context;
-      context.allowUnregisteredDialects(allowUnregisteredDialects);
-      context.printOpOnDiagnostic(!verifyDiagnostics.getNumOccurrences());
+      auto context = std::make_unique<MLIRContext>();
+      context->allowUnregisteredDialects(allowUnregisteredDialects);
+      context->printOpOnDiagnostic(!verifyDiagnostics.getNumOccurrences());
       auto sourceMgr = std::make_shared<SourceMgr>();
       sourceMgr->AddNewSourceBuffer(std::move(ownedBuffer), SMLoc());
 
@@ -136,20 +136,26 @@ static LogicalResult translateMain(int argc, char **argv) {
       if (verifyDiagnostics.getNumOccurrences()) {
         // Whether the translation fails does not count, only whether its
         // diagnostics are the expected ones.
-        SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
+        SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, context.get(),
                                                    verifyDiagnostics);
-        (void)(*translation)(sourceMgr, os, &context);
+        (void)(*translation)(sourceMgr, os, context.get());
         result = handler.verify();
       } else if (errorDiagnosticsOnly) {
-        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr, &context);
-        ErrorDiagnosticFilter filter(&context);
-        result = (*translation)(sourceMgr, stream, &context);
+        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr,
+                                                       context.get());
+        ErrorDiagnosticFilter filter(context.get());
+        result = (*translation)(sourceMgr, stream, context.get());
       } else {
-        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr, &context);
-        result = (*translation)(sourceMgr, stream, &context);
+        varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr,
+                                                       context.get());
+        result = (*translation)(sourceMgr, stream, context.get());
       }
       if (failed(result))
         return failure();
+      // The last translation of a whole input is the process's last work:
+      // its context is left to the operating system.
+      if (i == e - 1 && inputSplitMarker.empty())
+        varn::driver::releaseAtExit(context);
       if (i < e - 1) {
         dataIn = dataOut;
         dataOut.clear();
