@@ -9,7 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/Builders.h"

@@ -7,7 +7,7 @@
 
 #include "aiger/AIGERParser.h"
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 
 #include "llvm/ADT/StringExtras.h"
 

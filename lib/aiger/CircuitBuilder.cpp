@@ -9,7 +9,7 @@
 #include "aiger/GateLocations.h"
 #include "aiger/ImportErrors.h"
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 
 using namespace mlir;
 using namespace varn::aiger;

@@ -8,7 +8,7 @@
 #ifndef VARN_AIGER_LITERALMAP_H
 #define VARN_AIGER_LITERALMAP_H
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 
 #include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"

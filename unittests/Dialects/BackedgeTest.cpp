@@ -1,6 +1,6 @@
 //===- BackedgeTest.cpp - Placeholders for values defined later -----------===//
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"

@@ -11,8 +11,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VARN_DIALECTS_BACKEDGE_H
-#define VARN_DIALECTS_BACKEDGE_H
+#ifndef VARN_SUPPORT_BACKEDGE_H
+#define VARN_SUPPORT_BACKEDGE_H
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Builders.h"
@@ -107,4 +107,4 @@ private:
 
 } // namespace varn
 
-#endif // VARN_DIALECTS_BACKEDGE_H
+#endif // VARN_SUPPORT_BACKEDGE_H

@@ -1,6 +1,6 @@
 //===- Backedge.cpp - Placeholders for values defined later ---------------===//
 
-#include "dialects/Backedge.h"
+#include "Support/Backedge.h"
 #include "varn/Dialect/Ondo.h"
 
 using namespace mlir;
