@@ -15,8 +15,8 @@
         constraint and next state agrees.
 
 A PATH that is a directory stands for the *.aig and *.aag files in it. The
-tools are taken from PATH (varn-translate, varn-opt; berkeley-abc for the
-first mode). Each file or circuit gives one line, "ok NAME: DETAIL" or
+tools are taken from PATH (varn-opt; varn-translate and berkeley-abc for
+the first mode). Each file or circuit gives one line, "ok NAME: DETAIL" or
 "FAIL NAME: WHY"; any failure makes the exit status 1.
 """
 
@@ -36,13 +36,11 @@ VECTOR_BITS = 256
 
 
 def optimise(path, out, *export_flags):
-    """Imports, canonicalizes and exports `path` into `out`."""
-    translate = checkutil.tool("varn-translate", PROG)
+    """Imports, canonicalizes and exports `path` into `out`, binary or ASCII
+    as its suffix says, in one run of varn-opt."""
     opt = checkutil.tool("varn-opt", PROG)
-    ir = run([translate, "--import-aiger", path])
-    ir = run([opt, "--canonicalize", "--cse"], stdin=ir)
-    run([translate, "--export-aiger", "-o", out] + list(export_flags),
-        stdin=ir)
+    run([opt, path, "--canonicalize", "--cse", "-o", out] +
+        list(export_flags))
 
 
 def and_count(path):
@@ -174,7 +172,7 @@ def check_random(scratch, rng):
     with open(original, "w") as f:
         f.write(text)
     out = os.path.join(scratch, "folded.aag")
-    optimise(original, out, "--aiger-ascii", "--aiger-no-names")
+    optimise(original, out, "--aiger-no-names")
     with open(out) as f:
         folded = f.read()
     inputs = [rng.getrandbits(VECTOR_BITS) for _ in range(6)]

@@ -52,6 +52,27 @@ llvm::LogicalResult exportAIGER(ondo::OndoModuleOp module,
                                 llvm::raw_ostream &os,
                                 const ExportAIGEROptions &options = {});
 
+/// Writes the hardware module that `op` holds, the one named `moduleName`
+/// or, when that is empty, the only one, as `exportAIGER` does. When there is
+/// no such module, or more than one, reports an error and writes nothing.
+llvm::LogicalResult exportAIGER(mlir::Operation *op, llvm::StringRef moduleName,
+                                llvm::raw_ostream &os,
+                                const ExportAIGEROptions &options = {});
+
+/// Registers the export's command-line options (`--aiger-ascii`,
+/// `--aiger-no-names`, `--aiger-module`, `--aiger-comment`,
+/// `--aiger-short-header`), in the category "AIGER translation options",
+/// for a driver that exports without the translation registry; the
+/// translation "export-aiger" registers them too. Later calls do nothing.
+void registerExportAIGERCLOptions();
+
+/// The export options the command line sets; registers the options first
+/// if they are not yet.
+ExportAIGEROptions getExportAIGERCLOptions();
+
+/// The module `--aiger-module` names; empty when it names none.
+std::string getExportAIGERCLModuleName();
+
 /// Registers the translation "export-aiger" with MLIR's translation
 /// registry, with its command-line options. The first call registers it;
 /// later calls do nothing.

@@ -105,6 +105,17 @@ llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
 using ImportedModuleWriter = std::function<llvm::LogicalResult(
     mlir::OwningOpRef<mlir::ModuleOp> module, llvm::raw_ostream &output)>;
 
+/// Registers the import's command-line options (`--aiger-top-name`,
+/// `--aiger-initial-values`, `--aiger-liveness`, `--aiger-locations`), in
+/// the category "AIGER translation options", for a driver that imports
+/// without the translation registry; the translation "import-aiger"
+/// registers them too. Later calls do nothing.
+void registerImportAIGERCLOptions();
+
+/// The import options the command line sets; registers the options first
+/// if they are not yet.
+ImportAIGEROptions getImportAIGERCLOptions();
+
 /// Registers the translation "import-aiger" with MLIR's translation
 /// registry: it imports the file, verifies the module once, and prints it
 /// without verifying it again. The first call registers it; later calls do

@@ -2,8 +2,8 @@
 //
 // Registers the import and the export with MLIR's translation registry, and
 // their command-line options in one category. The options are
-// function-local statics made when a translation is registered, so that
-// loading the library creates none.
+// function-local statics made when a translation or a driver registers
+// them, so that loading the library creates none.
 //
 //===----------------------------------------------------------------------===//
 
@@ -36,23 +36,24 @@ void varn::aiger::registerImportAIGERTranslation() {
       });
 }
 
-void varn::aiger::registerImportAIGERTranslationWithWriter(
-    ImportedModuleWriter writeModule) {
-  static llvm::cl::opt<std::string> topName(
+namespace {
+/// The import's command-line options.
+struct ImportCLOptions {
+  llvm::cl::opt<std::string> topName{
       "aiger-top-name", llvm::cl::desc("Name of the imported hardware module"),
       llvm::cl::value_desc("name"),
       llvm::cl::init(ImportAIGEROptions().topName),
-      llvm::cl::cat(getAIGERTranslationCategory()));
-  static llvm::cl::opt<bool> initialValues(
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> initialValues{
       "aiger-initial-values",
       llvm::cl::desc("Keep the latches' initial values on the registers"),
-      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
-  static llvm::cl::opt<bool> liveness(
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> liveness{
       "aiger-liveness",
       llvm::cl::desc("Build the justice properties and fairness constraints"),
-      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory()));
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
   using Locations = ImportAIGEROptions::Locations;
-  static llvm::cl::opt<Locations> locations(
+  llvm::cl::opt<Locations> locations{
       "aiger-locations",
       llvm::cl::desc("Where the imported operations are located"),
       llvm::cl::values(
@@ -61,14 +62,38 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
           clEnumValN(Locations::File, "file",
                      "all at the file, with line and column 0")),
       llvm::cl::init(Locations::Entry),
-      llvm::cl::cat(getAIGERTranslationCategory()));
-  static llvm::cl::opt<uint64_t> maxObjects(
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<uint64_t> maxObjects{
       "aiger-max-objects",
       llvm::cl::desc("Reject a file whose header announces more than N "
                      "inputs, latches, AND gates, outputs and properties "
                      "together (0: no bound)"),
       llvm::cl::value_desc("N"), llvm::cl::init(0),
-      llvm::cl::cat(getAIGERTranslationCategory()));
+      llvm::cl::cat(getAIGERTranslationCategory())};
+};
+} // namespace
+
+static ImportCLOptions &importCLOptions() {
+  static ImportCLOptions options;
+  return options;
+}
+
+void varn::aiger::registerImportAIGERCLOptions() { (void)importCLOptions(); }
+
+ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
+  ImportCLOptions &cl = importCLOptions();
+  ImportAIGEROptions options;
+  options.topName = cl.topName;
+  options.keepInitialValues = cl.initialValues;
+  options.buildLiveness = cl.liveness;
+  options.locations = cl.locations;
+  options.maxObjects = cl.maxObjects;
+  return options;
+}
+
+void varn::aiger::registerImportAIGERTranslationWithWriter(
+    ImportedModuleWriter writeModule) {
+  registerImportAIGERCLOptions();
   // Verified here, the module need not be verified again by the printer.
   static TranslateRegistration fromAIGER(
       "import-aiger", "import AIGER file",
@@ -77,12 +102,7 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
           raw_ostream &output, MLIRContext *context) -> LogicalResult {
         OwningOpRef<ModuleOp> module(
             ModuleOp::create(UnknownLoc::get(context)));
-        ImportAIGEROptions options;
-        options.topName = topName;
-        options.keepInitialValues = initialValues;
-        options.buildLiveness = liveness;
-        options.locations = locations;
-        options.maxObjects = maxObjects;
+        ImportAIGEROptions options = getImportAIGERCLOptions();
         TimingScope ts;
         if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)) ||
             failed(verify(*module)))
@@ -129,44 +149,75 @@ static ondo::OndoModuleOp findModule(Operation *op, StringRef name) {
   return found;
 }
 
-void varn::aiger::registerExportAIGERTranslation() {
-  llvm::cl::OptionCategory &category = getAIGERTranslationCategory();
-  static llvm::cl::opt<bool> ascii(
+LogicalResult varn::aiger::exportAIGER(Operation *op, StringRef moduleName,
+                                      raw_ostream &os,
+                                      const ExportAIGEROptions &options) {
+  ondo::OndoModuleOp module = findModule(op, moduleName);
+  if (!module)
+    return failure();
+  return exportAIGER(module, os, options);
+}
+
+namespace {
+/// The export's command-line options.
+struct ExportCLOptions {
+  llvm::cl::opt<bool> ascii{
       "aiger-ascii",
       llvm::cl::desc(
           "Export the ASCII variant (aag) instead of the binary one"),
-      llvm::cl::cat(category));
-  static llvm::cl::opt<bool> noNames(
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> noNames{
       "aiger-no-names",
       llvm::cl::desc("Export without a symbol table (no port, register or "
                      "property names)"),
-      llvm::cl::cat(category));
-  static llvm::cl::opt<std::string> moduleName(
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<std::string> moduleName{
       "aiger-module",
       llvm::cl::desc("The ondo.module to export, when the input holds more "
                      "than one"),
-      llvm::cl::value_desc("name"), llvm::cl::cat(category));
-  static llvm::cl::opt<std::string> comment(
+      llvm::cl::value_desc("name"),
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<std::string> comment{
       "aiger-comment",
       llvm::cl::desc("Text of the exported file's comment section"),
-      llvm::cl::value_desc("text"), llvm::cl::cat(category));
-  static llvm::cl::opt<bool> shortHeader(
+      llvm::cl::value_desc("text"),
+      llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> shortHeader{
       "aiger-short-header",
       llvm::cl::desc("Leave the property counts that are 0 at the end out of "
                      "the exported header"),
-      llvm::cl::cat(category));
+      llvm::cl::cat(getAIGERTranslationCategory())};
+};
+} // namespace
+
+static ExportCLOptions &exportCLOptions() {
+  static ExportCLOptions options;
+  return options;
+}
+
+void varn::aiger::registerExportAIGERCLOptions() { (void)exportCLOptions(); }
+
+ExportAIGEROptions varn::aiger::getExportAIGERCLOptions() {
+  ExportCLOptions &cl = exportCLOptions();
+  ExportAIGEROptions options;
+  options.binary = !cl.ascii;
+  options.symbolTable = !cl.noNames;
+  options.comment = cl.comment;
+  options.shortHeader = cl.shortHeader;
+  return options;
+}
+
+std::string varn::aiger::getExportAIGERCLModuleName() {
+  return exportCLOptions().moduleName;
+}
+
+void varn::aiger::registerExportAIGERTranslation() {
+  registerExportAIGERCLOptions();
   static TranslateFromMLIRRegistration toAIGER(
       "export-aiger", "export AIGER file",
       [](Operation *op, raw_ostream &os) -> LogicalResult {
-        ondo::OndoModuleOp module = findModule(op, moduleName);
-        if (!module)
-          return failure();
-        ExportAIGEROptions options;
-        options.binary = !ascii;
-        options.symbolTable = !noNames;
-        options.comment = comment;
-        options.shortHeader = shortHeader;
-        return exportAIGER(module, os, options);
+        return exportAIGER(op, getExportAIGERCLModuleName(), os,
+                           getExportAIGERCLOptions());
       },
       [](DialectRegistry &registry) {
         varn::registerHardwareDialects(registry);

@@ -1,14 +1,26 @@
 //===- varn-opt.cpp - Parse, verify and print hardware IR -----------------===//
 //
 // The opt driver: MLIR's opt main on a stream, with an output that a failed
-// run leaves untouched.
+// run leaves untouched. An AIGER input is imported, and an AIGER output
+// exported, in the same process: the pass pipeline runs on the imported
+// module itself.
 //
 //===----------------------------------------------------------------------===//
 
+#include "DisableFree.h"
 #include "DriverSupport.h"
 #include "OutputFile.h"
+#include "aiger/DiagnosticHandler.h"
+#include "aiger/ExportAIGER.h"
+#include "aiger/ImportAIGER.h"
 #include "varn/Analysis/Passes.h"
 #include "varn/Dialect/Dialects.h"
+
+#include "mlir/Bytecode/BytecodeWriter.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Pass/PassManager.h"
+#include "mlir/Support/Timing.h"
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassRegistry.h"
@@ -20,6 +32,7 @@
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Process.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <csignal>
 #include <cstdio>
@@ -45,9 +58,139 @@ static void assumeVerifiedWhenVerified(const MlirOptMainConfig &config) {
     *assumeVerified = true;
 }
 
+namespace {
+/// What the driver writes.
+enum class OutputFormat { IR, AIG, AAG };
+} // namespace
+
+/// Whether `data` is an AIGER file, ASCII or binary, or gzip-compressed (a
+/// gzip stream is taken for AIGER, which the import decompresses; MLIR reads
+/// none), much as MLIR's parser tells its bytecode from its text. Blanks and
+/// "//" comment lines before the header are skipped, as the import does.
+static bool isAIGER(StringRef data) {
+  if (data.starts_with("\x1f\x8b"))
+    return true;
+  for (;;) {
+    data = data.ltrim(" \t\r\n");
+    if (!data.starts_with("//"))
+      break;
+    data = data.drop_until([](char c) { return c == '\n'; });
+  }
+  return data.starts_with("aag ") || data.starts_with("aig ");
+}
+
+/// The format to write: `--emit-aiger`, else `--aiger-ascii` (ASCII
+/// AIGER), else the suffix of `-o` (.aig, .aag, either with .gz), else IR.
+static OutputFormat
+chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
+                   StringRef outputFilename) {
+  if (emitAIGER.getNumOccurrences())
+    return emitAIGER;
+  if (!varn::aiger::getExportAIGERCLOptions().binary)
+    return OutputFormat::AAG;
+  StringRef name = outputFilename;
+  name.consume_back(".gz");
+  if (name.ends_with(".aig"))
+    return OutputFormat::AIG;
+  if (name.ends_with(".aag"))
+    return OutputFormat::AAG;
+  return OutputFormat::IR;
+}
+
+/// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
+/// on it and writes the result in `format`.
+static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
+                                 bool aigerInput, OutputFormat format,
+                                 const MlirOptMainConfig &config,
+                                 raw_ostream &os) {
+  DefaultTimingManager tm;
+  applyDefaultTimingManagerCLOptions(tm);
+  TimingScope timing = tm.getRootScope();
+
+  OwningOpRef<ModuleOp> module;
+  if (aigerInput) {
+    TimingScope importTiming = timing.nest("import AIGER file");
+    module = ModuleOp::create(UnknownLoc::get(&context));
+    varn::aiger::ImportAIGEROptions options =
+        varn::aiger::getImportAIGERCLOptions();
+    if (failed(varn::aiger::importAIGER(sourceMgr, &context, importTiming,
+                                        *module, &options)) ||
+        failed(verify(*module)))
+      return failure();
+  } else {
+    TimingScope parserTiming = timing.nest("Parser");
+    ParserConfig parserConfig(&context, config.shouldVerifyOnParsing());
+    module = parseSourceFile<ModuleOp>(sourceMgr, parserConfig);
+    if (!module)
+      return failure();
+  }
+
+  PassManager pm(&context, ModuleOp::getOperationName(),
+                 OpPassManager::Nesting::Implicit);
+  pm.enableVerifier(config.shouldVerifyPasses());
+  if (failed(applyPassManagerCLOptions(pm)))
+    return failure();
+  pm.enableTiming(timing);
+  if (failed(config.setupPassPipeline(pm)) || failed(pm.run(*module)))
+    return failure();
+
+  TimingScope outputTiming = timing.nest("Output");
+  LogicalResult written = success();
+  if (format == OutputFormat::IR) {
+    if (config.shouldEmitBytecode())
+      written = writeBytecodeToFile(*module, os);
+    else
+      module->print(os);
+  } else {
+    varn::aiger::ExportAIGEROptions options =
+        varn::aiger::getExportAIGERCLOptions();
+    options.binary = format == OutputFormat::AIG;
+    written = varn::aiger::exportAIGER(
+        *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
+  }
+  varn::driver::releaseAtExit(module);
+  return written;
+}
+
+/// Runs the pipeline on an AIGER input, or with an AIGER output, with the
+/// diagnostics `config` asks for.
+static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
+                                  bool aigerInput, OutputFormat format,
+                                  DialectRegistry &registry,
+                                  const MlirOptMainConfig &config,
+                                  raw_ostream &os) {
+  if (format != OutputFormat::IR && config.shouldEmitBytecode()) {
+    errs() << toolName << ": error: --emit-bytecode writes IR, not AIGER\n";
+    return failure();
+  }
+  MLIRContext context(registry);
+  context.allowUnregisteredDialects(config.shouldAllowUnregisteredDialects());
+  SourceMgr sourceMgr;
+  sourceMgr.AddNewSourceBuffer(std::move(input), SMLoc());
+  if (!config.shouldVerifyDiagnostics()) {
+    varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, &context);
+    return runPipeline(sourceMgr, context, aigerInput, format, config, os);
+  }
+  // Whether the run fails does not count, only whether its diagnostics are
+  // the expected ones.
+  context.printOpOnDiagnostic(false);
+  SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
+                                             config.verifyDiagnosticsLevel());
+  (void)runPipeline(sourceMgr, context, aigerInput, format, config, os);
+  return handler.verify();
+}
+
 static LogicalResult optMain(int argc, char **argv) {
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
+  cl::opt<OutputFormat> emitAIGER(
+      "emit-aiger",
+      cl::desc("Write the result as an AIGER file instead of IR (the "
+               "default for -o NAME.aig, NAME.aag and either with .gz)"),
+      cl::values(clEnumValN(OutputFormat::AIG, "aig", "the binary variant"),
+                 clEnumValN(OutputFormat::AAG, "aag", "the ASCII variant")));
+  varn::aiger::registerImportAIGERCLOptions();
+  varn::aiger::registerExportAIGERCLOptions();
   auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
       argc, argv, "Hardware IR optimizer driver\n", registry);
   MlirOptMainConfig config = MlirOptMainConfig::createFromCLOptions();
@@ -67,6 +210,12 @@ static LogicalResult optMain(int argc, char **argv) {
     errs() << "(processing input from stdin now, hit ctrl-c/ctrl-d to "
               "interrupt)\n";
 
+  OutputFormat format = chooseOutputFormat(emitAIGER, outputFilename);
+  if (format != OutputFormat::IR && StringRef(outputFilename).ends_with(".gz")) {
+    errs() << toolName << ": error: cannot write gzip: write '"
+           << StringRef(outputFilename).drop_back(3) << "' and compress it\n";
+    return failure();
+  }
   // An output that cannot be written fails before a large input is read.
   std::unique_ptr<varn::driver::OutputFile> output =
       varn::driver::OutputFile::open(toolName, outputFilename);
@@ -79,7 +228,14 @@ static LogicalResult optMain(int argc, char **argv) {
     errs() << errorMessage << "\n";
     return failure();
   }
-  if (failed(MlirOptMain(output->os(), std::move(input), registry, config)))
+  bool aigerInput = isAIGER(input->getBuffer());
+  if (!aigerInput && format == OutputFormat::IR) {
+    if (failed(MlirOptMain(output->os(), std::move(input), registry, config)))
+      return failure();
+    return output->keep();
+  }
+  if (failed(runWithAIGER(std::move(input), aigerInput, format, registry,
+                          config, output->os())))
     return failure();
   return output->keep();
 }
