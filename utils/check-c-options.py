@@ -8,7 +8,8 @@ ExportAIGEROptions), the C header's struct of the same kind
 (VarnAIGERImportOptions, VarnAIGERExportOptions) must have a field of the
 same name, and the C API's source must set the field in the struct's
 initialiser ("options->NAME =") and pass it on to the C++ struct
-("options.NAME ="). Prints "ok STRUCT: FIELDS" or "FAIL STRUCT: WHY" for
+("options.NAME ="); the C struct may add NAMEUserData beside a callback
+NAME. Prints "ok STRUCT: FIELDS" or "FAIL STRUCT: WHY" for
 each struct; any failure makes the exit status 1.
 """
 import re
@@ -53,11 +54,13 @@ def fields(text, struct):
         end += 1
     names = []
     for decl in declarations(text[match.end():end - 1]):
-        # Nested types, functions and aliases are not fields.
-        if re.match(r"(enum|struct|class|union|using|typedef|static)\b",
-                    decl) or "(" in decl.split("=")[0]:
+        decl = re.sub(r"\s*\{\}\s*$", "", decl.split("=")[0]).strip()
+        # Nested types, aliases and functions are not fields.
+        if (re.match(r"(enum|struct|class|union|using|typedef|static)\b", decl)
+                or re.search(r"\)\s*(const|override|noexcept|final|\s)*$",
+                             decl)):
             continue
-        name = re.search(r"(\w+)\s*(\{\})?\s*(=.*)?$", decl, re.S)
+        name = re.search(r"(\w+)$", decl)
         if name:
             names.append(name.group(1))
     return names
@@ -93,6 +96,9 @@ def main(argv):
                 problems.append("%s is not passed on to %s"
                                 % (name, cxx_struct))
         for name in c_fields or []:
+            # A C callback's user data goes with the C++ callback.
+            if name.endswith("UserData") and name[:-8] in (cxx_fields or []):
+                continue
             if name not in (cxx_fields or []):
                 problems.append("%s has field %s that %s has not"
                                 % (c_struct, name, cxx_struct))

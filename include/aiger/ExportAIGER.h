@@ -12,6 +12,7 @@
 
 #include "llvm/Support/LogicalResult.h"
 
+#include <functional>
 #include <string>
 
 namespace llvm {
@@ -34,6 +35,11 @@ struct ExportAIGEROptions {
   /// four of B, C, J and F whenever one of them is not 0, as the published
   /// benchmark files do, and none of them otherwise.
   bool shortHeader = false;
+  /// Called as the export goes on, with the share of the work done, for a
+  /// caller that shows progress: from 0 to 1/2 while the gates are
+  /// numbered, from 1/2 to 1 while they are written, and 1 when an export
+  /// succeeds. Empty (the default), nothing is reported.
+  std::function<void(double fraction)> progress = nullptr;
 };
 
 /// Writes `module` to `os` as an AIGER circuit.

@@ -61,6 +61,12 @@ struct ImportAIGEROptions {
   /// services that import untrusted files: binary inputs take no bytes, so a
   /// header of a few bytes may otherwise announce millions of them.
   uint64_t maxObjects = 0;
+  /// Called from the importing thread as the import goes on, with the share
+  /// of the work done, for a caller that shows progress: from 0 to 1/2 while
+  /// the AND gates are read, from 1/2 to 1 while they are built, and 1 when
+  /// an import succeeds. Empty (the default), nothing is reported. The
+  /// import itself prints nothing.
+  std::function<void(double fraction)> progress = nullptr;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

@@ -22,6 +22,10 @@ typedef enum VarnAIGERLocations {
   VarnAIGERLocationsFile,
 } VarnAIGERLocations;
 
+/// Called as an import or export goes on with the share of the work done,
+/// from 0 to 1, and the options' `progressUserData`.
+typedef void (*VarnAIGERProgressCallback)(double fraction, void *userData);
+
 /// Options of one import; varnAIGERImportOptionsInit sets the defaults. The
 /// strings are only read during the call they are passed to.
 typedef struct VarnAIGERImportOptions {
@@ -37,6 +41,10 @@ typedef struct VarnAIGERImportOptions {
   /// may announce together; above it the import fails at the header. 0 sets
   /// no bound.
   uint64_t maxObjects;
+  /// Called from the importing thread with the share of the work done (the
+  /// gates read up to 1/2, then built up to 1); NULL reports nothing.
+  VarnAIGERProgressCallback progress;
+  void *progressUserData;
 } VarnAIGERImportOptions;
 
 /// Options of one export; varnAIGERExportOptionsInit sets the defaults.
@@ -49,6 +57,10 @@ typedef struct VarnAIGERExportOptions {
   MlirStringRef comment;
   /// Write the property counts only up to the last one that is not 0.
   bool shortHeader;
+  /// Called with the share of the work done (the gates numbered up to 1/2,
+  /// then written up to 1); NULL reports nothing.
+  VarnAIGERProgressCallback progress;
+  void *progressUserData;
 } VarnAIGERExportOptions;
 
 /// Sets `options` to the defaults of an import.

@@ -40,6 +40,8 @@ void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   options->buildLiveness = defaults.buildLiveness;
   options->locations = wrap(defaults.locations);
   options->maxObjects = defaults.maxObjects;
+  options->progress = nullptr;
+  options->progressUserData = nullptr;
 }
 
 void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
@@ -48,6 +50,16 @@ void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
   options->symbolTable = defaults.symbolTable;
   options->comment = wrap(StringRef());
   options->shortHeader = defaults.shortHeader;
+  options->progress = nullptr;
+  options->progressUserData = nullptr;
+}
+
+/// The C callback with its user data as the C++ options' callback.
+static std::function<void(double)>
+unwrap(VarnAIGERProgressCallback callback, void *userData) {
+  if (!callback)
+    return nullptr;
+  return [callback, userData](double fraction) { callback(fraction, userData); };
 }
 
 static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
@@ -59,6 +71,7 @@ static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
   options.buildLiveness = c->buildLiveness;
   options.locations = unwrap(c->locations);
   options.maxObjects = c->maxObjects;
+  options.progress = unwrap(c->progress, c->progressUserData);
   return options;
 }
 
@@ -70,6 +83,7 @@ static ExportAIGEROptions unwrap(const VarnAIGERExportOptions *c) {
   options.symbolTable = c->symbolTable;
   options.comment = unwrap(c->comment).str();
   options.shortHeader = c->shortHeader;
+  options.progress = unwrap(c->progress, c->progressUserData);
   return options;
 }
 

@@ -52,6 +52,14 @@ private:
     return literals.lookup(value);
   }
 
+  /// Tells the caller's progress callback, if there is one, that item
+  /// `index` of `count` is reached in the stage that starts at `start` (0
+  /// for numbering, 1/2 for writing); once every 65536 items.
+  void reportProgress(size_t index, size_t count, double start) const {
+    if (LLVM_UNLIKELY(index % 65536 == 0) && options.progress)
+      options.progress(start + 0.5 * index / count);
+  }
+
   // Writing.
   void write(llvm::raw_ostream &os);
   void writeHeader(llvm::raw_ostream &os);

@@ -87,7 +87,10 @@ LogicalResult AIGERParser::parse() {
     return failure();
   ondo::OndoModuleOp hwModule = createModule();
   placeholders.emplace(builder, builder.getUnknownLoc());
-  if (failed(buildNetlist(hwModule, *placeholders, backedges)))
+  if (failed(buildNetlist(hwModule, *placeholders, backedges)) ||
+      failed(buildProperties(backedges)))
     return failure();
-  return buildProperties(backedges);
+  if (options.progress)
+    options.progress(1);
+  return success();
 }

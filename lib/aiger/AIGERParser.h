@@ -79,6 +79,15 @@ private:
         std::min<uint64_t>(count, lexer.getRemainingBytes() / minEntryBytes));
   }
 
+  /// Tells the caller's progress callback, if there is one, that gate
+  /// `index` is reached in the stage that starts at `start` (0 for reading,
+  /// 1/2 for building); once every 65536 gates, so that the check costs
+  /// little and a callback is called a few hundred times a second at most.
+  void reportGateProgress(unsigned index, double start) {
+    if (LLVM_UNLIKELY(index % 65536 == 0) && options.progress)
+      options.progress(start + 0.5 * index / numAnds);
+  }
+
   /// Whether the three literals of an AND gate name variables up to M.
   bool areInRange(unsigned lhs, unsigned rhs0, unsigned rhs1) const {
     return std::max({lhs, rhs0, rhs1}) / 2 <= maxVarIndex;

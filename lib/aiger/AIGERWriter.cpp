@@ -97,7 +97,9 @@ void AIGERExporter::write(raw_ostream &os) {
     os << constraint.literal << '\n';
 
   unsigned lhs = 2 * (numInputs + registers.size());
-  for (auto [rhs0, rhs1] : gates) {
+  for (auto [index, gate] : llvm::enumerate(gates)) {
+    reportProgress(index, gates.size(), 0.5);
+    auto [rhs0, rhs1] = gate;
     lhs += 2;
     if (!options.binary) {
       os << lhs << ' ' << rhs0 << ' ' << rhs1 << '\n';

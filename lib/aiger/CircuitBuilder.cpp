@@ -142,6 +142,7 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
   }
 
   for (auto [index, entry] : llvm::enumerate(andGates)) {
+    reportGateProgress(index, 0.5);
     auto &[lhs, rhs0, rhs1, loc] = entry;
     Location gateLoc =
         fileLocation ? Location(fileLocation) : gateLocations.get(index);

@@ -18,6 +18,8 @@ LogicalResult AIGERExporter::run(raw_ostream &os) {
     return failure();
   numberProperties();
   write(os);
+  if (options.progress)
+    options.progress(1);
   return success();
 }
 

@@ -197,7 +197,8 @@ LogicalResult AIGERExporter::numberGates() {
   // op on the stack.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
   SmallVector<unsigned> leaves;
-  for (mavo::aig::AndInverterOp root : andInverters) {
+  for (auto [index, root] : llvm::enumerate(andInverters)) {
+    reportProgress(index, andInverters.size(), 0);
     if (!literals.try_emplace(root, pendingLiteral).second)
       continue;
     stack.push_back({root, 0});

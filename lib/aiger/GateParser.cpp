@@ -21,6 +21,7 @@ LogicalResult AIGERParser::parseAndGates() {
 LogicalResult AIGERParser::parseAsciiAndGates() {
   reserveFor(andGates, numAnds, 6); // "2 4 6\n"
   for (unsigned j = 0; j < numAnds; ++j) {
+    reportGateProgress(j, 0);
     unsigned lhs, rhs0, rhs1;
     SMLoc loc;
     if (failed(parseNumber(lhs, &loc)) || failed(parseNumber(rhs0, nullptr)) ||
@@ -62,6 +63,7 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
   reserveFor(andGates, numAnds, 2); // two one-byte deltas
   uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
   for (unsigned j = 0; j < numAnds; ++j) {
+    reportGateProgress(j, 0);
     SMLoc start = lexer.getPosition();
     // Needs over 2^31 gates or latches of two bytes or more (binary inputs
     // are capped far below): no file below 4 GB gets here.
