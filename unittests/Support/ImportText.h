@@ -1,8 +1,8 @@
 //===- ImportText.h - Import AIGER text in unit tests -----------*- C++ -*-===//
 //
-// The one way the unit tests feed text to the importer: as the main buffer of
-// a source manager of its own, under a given name, without a copy and without
-// a terminating null, so that a read past the end shows under the sanitizers.
+// How most unit tests feed text to the importer: as the main buffer of a
+// source manager of its own, under a given name, without a copy and without a
+// terminating null, so that a read past the end shows under the sanitizers.
 //
 //===----------------------------------------------------------------------===//
 
