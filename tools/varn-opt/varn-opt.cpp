@@ -21,6 +21,7 @@
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Support/Timing.h"
+#include "mlir/Support/ToolUtilities.h"
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassRegistry.h"
@@ -63,12 +64,16 @@ namespace {
 enum class OutputFormat { IR, AIG, AAG };
 } // namespace
 
-/// Whether `data` is an AIGER file, ASCII or binary, or gzip-compressed (a
-/// gzip stream is taken for AIGER, which the import decompresses; MLIR reads
-/// none), much as MLIR's parser tells its bytecode from its text. Blanks and
-/// "//" comment lines before the header are skipped, as the import does.
-static bool isAIGER(StringRef data) {
-  if (data.starts_with("\x1f\x8b"))
+/// Whether the input `data`, read from the file `name`, is an AIGER file:
+/// one that starts with an "aag" or "aig" header (after blanks and "//"
+/// comment lines, as the import allows), or is gzip-compressed (MLIR reads
+/// no gzip), much as MLIR's parser tells its bytecode from its text; or one
+/// named .aag or .aig, either with .gz, whatever it holds, so that a broken
+/// header gets the import's error.
+static bool isAIGER(StringRef data, StringRef name) {
+  name.consume_back(".gz");
+  if (name.ends_with(".aag") || name.ends_with(".aig") ||
+      data.starts_with("\x1f\x8b"))
     return true;
   for (;;) {
     data = data.ltrim(" \t\r\n");
@@ -228,14 +233,23 @@ static LogicalResult optMain(int argc, char **argv) {
     errs() << errorMessage << "\n";
     return failure();
   }
-  bool aigerInput = isAIGER(input->getBuffer());
+  bool aigerInput = isAIGER(input->getBuffer(), inputFilename);
   if (!aigerInput && format == OutputFormat::IR) {
     if (failed(MlirOptMain(output->os(), std::move(input), registry, config)))
       return failure();
     return output->keep();
   }
-  if (failed(runWithAIGER(std::move(input), aigerInput, format, registry,
-                          config, output->os())))
+  // Each chunk of a split input is told apart on its own.
+  auto processChunk = [&](std::unique_ptr<MemoryBuffer> chunk,
+                          raw_ostream &os) {
+    bool chunkIsAIGER = isAIGER(chunk->getBuffer(), inputFilename);
+    return runWithAIGER(std::move(chunk), chunkIsAIGER, format, registry,
+                        config, os);
+  };
+  const MlirOptMainConfig &markers = config;
+  if (failed(splitAndProcessBuffer(std::move(input), processChunk,
+                                   output->os(), markers.inputSplitMarker(),
+                                   markers.outputSplitMarker())))
     return failure();
   return output->keep();
 }
