@@ -180,11 +180,18 @@ static CanonicalInputs canonicalize(AndInverterOp gate) {
       result.isFalse = true;
   };
   if (sortable) {
-    llvm::sort(inputs, [](const GateInput &a, const GateInput &b) {
+    auto before = [](const GateInput &a, const GateInput &b) {
       if (a.value != b.value)
         return comesFirst(a.value, b.value);
       return a.inverted < b.inverted;
-    });
+    };
+    // Most gates have two inputs: one comparison sorts them.
+    if (inputs.size() == 2) {
+      if (before(inputs[1], inputs[0]))
+        std::swap(inputs[0], inputs[1]);
+    } else {
+      llvm::sort(inputs, before);
+    }
     for (GateInput input : inputs)
       keep(input, kept && inputs[kept - 1].value == input.value
                       ? std::optional<bool>(inputs[kept - 1].inverted)
