@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Checks the AIGER export against the files it came from.
 
-    check-aig-export.py bytes [--short-header] PATH...
+    check-aig-export.py bytes [--short-header] [--keep-comment] [--gzip]
+                              [--import-flag FLAG]... PATH...
         Importing and exporting gives the file's bytes back, the comment
-        section aside: a binary file as binary and its ASCII twin (written by
-        aig2aag.py) as ASCII; an ASCII file as ASCII.
+        section aside (with --keep-comment, which imports with
+        --aiger-keep-comment, comment section included): a binary file as
+        binary and its ASCII twin (written by aig2aag.py) as ASCII; an ASCII
+        file as ASCII. With --gzip the export goes to a file named .gz, which
+        `gzip -t` must accept and which must decompress to those bytes.
     check-aig-export.py meaning [--import-flag FLAG]... PATH...
         import(export(import F)) prints the same IR as import(F), exported in
         both variants; and exported without names, the same IR as F without
@@ -29,6 +33,7 @@ modes). Each file gives one line, "ok NAME: DETAIL" or "FAIL NAME: WHY"; any
 failure makes the exit status 1.
 """
 
+import gzip
 import os
 import re
 import sys
@@ -100,7 +105,7 @@ class Checker:
             + list(flags))
         return self.path(name)
 
-    def check_bytes(self, path, flags):
+    def check_bytes(self, path, flags, keep_comment, gzip_output):
         with open(path, "rb") as source:
             data = source.read()
         cases = []
@@ -111,11 +116,16 @@ class Checker:
         else:
             cases.append((path, data, ["--aiger-ascii"]))
         for source, original, variant in cases:
-            exported = self.export(self.import_file(source), "bytes",
+            exported = self.export(self.import_file(source),
+                                   "bytes.gz" if gzip_output else "bytes",
                                    *(flags + variant))
+            if gzip_output:
+                run([tool("gzip"), "-t", exported])
             with open(exported, "rb") as result:
                 got = result.read()
-            want = without_comment(original)
+            if gzip_output:
+                got = gzip.decompress(got)
+            want = original if keep_comment else without_comment(original)
             if got != want:
                 at = next((k for k, (x, y) in enumerate(zip(got, want))
                            if x != y), min(len(got), len(want)))
@@ -215,13 +225,18 @@ def main(argv):
         return 2
     mode, args = argv[1], argv[2:]
     export_flags, import_flags, paths = [], [], []
-    reorder = True
+    reorder, keep_comment, gzip_output = True, False, False
     while args:
         arg = args.pop(0)
         if arg == "--short-header":
             export_flags.append("--aiger-short-header")
         elif arg == "--no-reorder":
             reorder = False
+        elif arg == "--keep-comment":
+            keep_comment = True
+            import_flags.append("--aiger-keep-comment")
+        elif arg == "--gzip":
+            gzip_output = True
         elif arg == "--import-flag" and args:
             import_flags.append(args.pop(0))
         else:
@@ -233,7 +248,8 @@ def main(argv):
 
         def check(path):
             if mode == "bytes":
-                return checker.check_bytes(path, export_flags)
+                return checker.check_bytes(path, export_flags, keep_comment,
+                                           gzip_output)
             if mode == "meaning":
                 return check_meaning(checker, path)
             if mode == "abc":

@@ -28,7 +28,9 @@ struct ExportAIGEROptions {
   bool binary = true;
   /// Write the names of ports, registers and properties as a symbol table.
   bool symbolTable = true;
-  /// Text of the comment section; no comment section when empty.
+  /// Text of the comment section, ended by a line end when it has none.
+  /// When empty, the module's `comment` attribute, if it has one, is the
+  /// comment section's text, byte for byte (as the import keeps it).
   std::string comment;
   /// Write only the property counts up to the last one that is not 0
   /// ("aig M I L O A B C"), as ABC does; by default the header holds all
@@ -40,6 +42,9 @@ struct ExportAIGEROptions {
   /// numbered, from 1/2 to 1 while they are written, and 1 when an export
   /// succeeds. Empty (the default), nothing is reported.
   std::function<void(double fraction)> progress = nullptr;
+  /// Compress the file with gzip, as one member that `gzip -d` and the
+  /// import read back.
+  bool gzip = false;
 };
 
 /// Writes `module` to `os` as an AIGER circuit.
@@ -66,7 +71,7 @@ llvm::LogicalResult exportAIGER(mlir::Operation *op, llvm::StringRef moduleName,
                                 const ExportAIGEROptions &options = {});
 
 /// Registers the export's command-line options (`--aiger-ascii`,
-/// `--aiger-no-names`, `--aiger-module`, `--aiger-comment`,
+/// `--aiger-no-names`, `--aiger-module`, `--aiger-comment`, `--aiger-gzip`,
 /// `--aiger-short-header`), in the category "AIGER translation options",
 /// for a driver that exports without the translation registry; the
 /// translation "export-aiger" registers them too. Later calls do nothing.

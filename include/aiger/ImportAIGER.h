@@ -34,10 +34,10 @@ namespace aiger {
 struct ImportAIGEROptions {
   /// Name of the generated hardware module; empty also means "aiger_top".
   std::string topName = "aiger_top";
-  /// Give each register its latch's initial value: 0 or 1 (0 when the line
-  /// has none), nothing for a latch whose initial value is its own literal
-  /// (uninitialised). Any other initial value is then an error. Off, the
-  /// initial values are read and dropped.
+  /// Give each register its latch's initial value: `initial false` or
+  /// `initial true` for 0 or 1 (0 when the line has none), `uninitialized`
+  /// for a latch whose initial value is its own literal. Any other initial
+  /// value is then an error. Off, the initial values are read and dropped.
   bool keepInitialValues = false;
   /// Build a `pesk.justice` per justice property and a `pesk.fairness` per
   /// fairness constraint. Off, both sections are read, draw a warning and
@@ -67,6 +67,10 @@ struct ImportAIGEROptions {
   /// an import succeeds. Empty (the default), nothing is reported. The
   /// import itself prints nothing.
   std::function<void(double fraction)> progress = nullptr;
+  /// Keep the text of the comment section, everything after its line "c"
+  /// byte for byte, as the hardware module's `comment` attribute. Off, the
+  /// comment section is skipped.
+  bool keepComment = false;
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts
@@ -112,7 +116,8 @@ using ImportedModuleWriter = std::function<llvm::LogicalResult(
     mlir::OwningOpRef<mlir::ModuleOp> module, llvm::raw_ostream &output)>;
 
 /// Registers the import's command-line options (`--aiger-top-name`,
-/// `--aiger-initial-values`, `--aiger-liveness`, `--aiger-locations`), in
+/// `--aiger-initial-values`, `--aiger-liveness`, `--aiger-locations`,
+/// `--aiger-max-objects`, `--aiger-keep-comment`), in
 /// the category "AIGER translation options", for a driver that imports
 /// without the translation registry; the translation "import-aiger"
 /// registers them too. Later calls do nothing.

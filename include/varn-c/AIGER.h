@@ -45,6 +45,8 @@ typedef struct VarnAIGERImportOptions {
   /// gates read up to 1/2, then built up to 1); NULL reports nothing.
   VarnAIGERProgressCallback progress;
   void *progressUserData;
+  /// Keep the comment section's text on the module's `comment` attribute.
+  bool keepComment;
 } VarnAIGERImportOptions;
 
 /// Options of one export; varnAIGERExportOptionsInit sets the defaults.
@@ -53,7 +55,8 @@ typedef struct VarnAIGERExportOptions {
   bool binary;
   /// Write the names of ports, registers and properties.
   bool symbolTable;
-  /// Text of the comment section; none when empty.
+  /// Text of the comment section; when empty, the module's `comment`
+  /// attribute, if any.
   MlirStringRef comment;
   /// Write the property counts only up to the last one that is not 0.
   bool shortHeader;
@@ -61,6 +64,8 @@ typedef struct VarnAIGERExportOptions {
   /// then written up to 1); NULL reports nothing.
   VarnAIGERProgressCallback progress;
   void *progressUserData;
+  /// Compress the file with gzip.
+  bool gzip;
 } VarnAIGERExportOptions;
 
 /// Sets `options` to the defaults of an import.

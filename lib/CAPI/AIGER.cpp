@@ -42,6 +42,7 @@ void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   options->maxObjects = defaults.maxObjects;
   options->progress = nullptr;
   options->progressUserData = nullptr;
+  options->keepComment = defaults.keepComment;
 }
 
 void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
@@ -52,6 +53,7 @@ void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
   options->shortHeader = defaults.shortHeader;
   options->progress = nullptr;
   options->progressUserData = nullptr;
+  options->gzip = defaults.gzip;
 }
 
 /// The C callback with its user data as the C++ options' callback.
@@ -72,6 +74,7 @@ static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
   options.locations = unwrap(c->locations);
   options.maxObjects = c->maxObjects;
   options.progress = unwrap(c->progress, c->progressUserData);
+  options.keepComment = c->keepComment;
   return options;
 }
 
@@ -84,6 +87,7 @@ static ExportAIGEROptions unwrap(const VarnAIGERExportOptions *c) {
   options.comment = unwrap(c->comment).str();
   options.shortHeader = c->shortHeader;
   options.progress = unwrap(c->progress, c->progressUserData);
+  options.gzip = c->gzip;
   return options;
 }
 

@@ -175,6 +175,10 @@ private:
   /// without literals.
   llvm::SmallVector<llvm::SMLoc> justiceSizeLocs;
 
+  /// The text of the comment section, when the options keep it and the
+  /// file has one.
+  std::optional<llvm::StringRef> comment;
+
   /// Where the header gives I: the location of errors about it.
   llvm::SMLoc numInputsLoc;
 };

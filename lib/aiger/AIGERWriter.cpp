@@ -66,9 +66,10 @@ void AIGERExporter::write(raw_ostream &os) {
     for (unsigned index = 1; index <= numInputs; ++index)
       os << 2 * index << '\n';
 
-  // Without any initial value in the module every latch starts at 0, which
-  // the line leaves unsaid; with some, a register without one is
-  // uninitialised, written as its own literal.
+  // An uninitialised register is written as its own literal. A register
+  // that says nothing starts at 0, which the line leaves unsaid, unless some
+  // register of the module has an initial value: such modules were once
+  // imported without a mark on their uninitialised registers.
   for (auto [index, reg] : llvm::enumerate(registers)) {
     unsigned current = 2 * (numInputs + index + 1);
     if (!options.binary)
@@ -77,7 +78,7 @@ void AIGERExporter::write(raw_ostream &os) {
     if (BoolAttr initial = reg.getInitialAttr()) {
       if (initial.getValue())
         os << " 1";
-    } else if (anyInitialValue) {
+    } else if (reg.getUninitialized() || anyInitialValue) {
       os << ' ' << current;
     }
     os << '\n';
@@ -117,5 +118,7 @@ void AIGERExporter::write(raw_ostream &os) {
     os << "c\n" << options.comment;
     if (options.comment.back() != '\n')
       os << '\n';
+  } else if (StringAttr comment = module.getCommentAttr()) {
+    os << "c\n" << comment.getValue();
   }
 }

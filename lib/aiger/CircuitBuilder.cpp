@@ -70,7 +70,8 @@ ondo::OndoModuleOp AIGERParser::createModule() {
 
   auto hwModule = ondo::OndoModuleOp::create(
       builder, builder.getUnknownLoc(), builder.getStringAttr(name), ports,
-      ArrayAttr(), ArrayRef<NamedAttribute>(), StringAttr());
+      ArrayAttr(), ArrayRef<NamedAttribute>(),
+      comment ? builder.getStringAttr(*comment) : StringAttr());
   builder.setInsertionPointToStart(hwModule.getBodyBlock());
   return hwModule;
 }
@@ -135,8 +136,12 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
         rilt::CompRegOp::create(builder, getOpLocation(loc), input, clock);
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
-    if (options.keepInitialValues && latchInitialValues[index])
-      reg.setInitialAttr(builder.getBoolAttr(*latchInitialValues[index]));
+    if (options.keepInitialValues) {
+      if (std::optional<bool> initial = latchInitialValues[index])
+        reg.setInitialAttr(builder.getBoolAttr(*initial));
+      else
+        reg.setUninitialized(true);
+    }
     backedges[current].setValue(reg.getResult());
     registers.push_back(reg);
   }

@@ -8,6 +8,7 @@
 
 #include "aiger/ExportAIGER.h"
 #include "aiger/AIGERExporter.h"
+#include "aiger/Gzip.h"
 
 using namespace mlir;
 using namespace varn::aiger;
@@ -17,7 +18,10 @@ LogicalResult AIGERExporter::run(raw_ostream &os) {
   if (failed(collectPorts()) || failed(collectOps()) || failed(numberGates()))
     return failure();
   numberProperties();
-  write(os);
+  if (options.gzip)
+    writeGzip([&](raw_ostream &gzip) { write(gzip); }, os);
+  else
+    write(os);
   if (options.progress)
     options.progress(1);
   return success();

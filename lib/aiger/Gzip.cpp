@@ -14,6 +14,8 @@
 #include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/Support/ErrorHandling.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
 #include <zlib.h>
@@ -112,4 +114,65 @@ varn::aiger::decompressGzip(StringRef data, StringRef name, uint64_t maxSize) {
   if (!written)
     return written.takeError();
   return std::unique_ptr<MemoryBuffer>(std::move(buffer));
+}
+
+namespace {
+
+/// A stream that deflates what it is given into one gzip member on `os`.
+class GzipOutputStream : public raw_ostream {
+public:
+  explicit GzipOutputStream(raw_ostream &os) : os(os) {
+    // 16 + the largest window: a gzip header and trailer around the data.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED,
+                     16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      report_bad_alloc_error("cannot start a gzip stream");
+  }
+  ~GzipOutputStream() override { deflateEnd(&stream); }
+
+  /// Writes what is buffered and the member's trailer.
+  void finish() {
+    flush();
+    deflatePiece(nullptr, 0, Z_FINISH);
+  }
+
+private:
+  void write_impl(const char *data, size_t size) override {
+    written += size;
+    while (size) {
+      size_t piece = std::min<size_t>(size, maxPiece);
+      deflatePiece(data, piece, Z_NO_FLUSH);
+      data += piece;
+      size -= piece;
+    }
+  }
+  uint64_t current_pos() const override { return written; }
+
+  /// Deflates `size` bytes, which zlib's 32-bit counts can hold, and writes
+  /// what comes out.
+  void deflatePiece(const char *data, size_t size, int flush) {
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    stream.avail_in = size;
+    char out[1 << 14];
+    int status;
+    do {
+      stream.next_out = reinterpret_cast<Bytef *>(out);
+      stream.avail_out = sizeof(out);
+      status = deflate(&stream, flush);
+      os.write(out, sizeof(out) - stream.avail_out);
+    } while (stream.avail_out == 0 ||
+             (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+
+  raw_ostream &os;
+  z_stream stream = {};
+  uint64_t written = 0;
+};
+
+} // namespace
+
+void varn::aiger::writeGzip(function_ref<void(raw_ostream &)> write,
+                            raw_ostream &os) {
+  GzipOutputStream gzip(os);
+  write(gzip);
+  gzip.finish();
 }

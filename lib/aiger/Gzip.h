@@ -1,13 +1,14 @@
-//===- Gzip.h - Decompress gzip streams in memory ---------------*- C++ -*-===//
+//===- Gzip.h - Gzip streams in memory and on output ------------*- C++ -*-===//
 //
 // Turns a gzip-compressed file, held in memory, into a buffer of its
-// decompressed bytes, with a bound on their number.
+// decompressed bytes, with a bound on their number; and writes gzip.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef VARN_AIGER_GZIP_H
 #define VARN_AIGER_GZIP_H
 
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Error.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -30,6 +31,11 @@ inline bool isGzip(llvm::StringRef data) {
 /// is larger than `maxSize` or than deflate's largest expansion of `data`.
 llvm::Expected<std::unique_ptr<llvm::MemoryBuffer>>
 decompressGzip(llvm::StringRef data, llvm::StringRef name, uint64_t maxSize);
+
+/// Calls `write` with a stream whose bytes go to `os` compressed, as one
+/// gzip member that `gzip -d` and `decompressGzip` read back.
+void writeGzip(llvm::function_ref<void(llvm::raw_ostream &)> write,
+               llvm::raw_ostream &os);
 
 } // namespace aiger
 } // namespace varn

@@ -133,11 +133,17 @@ LogicalResult AIGERParser::parseLiteralSection(unsigned count,
   return success();
 }
 
+/// What the warnings about the liveness sections tell the user.
+static constexpr llvm::StringLiteral livenessNote =
+    "use --aiger-liveness (ImportAIGEROptions::buildLiveness) to build them";
+
 /// justice ::= (size newline)^J ((literal newline)^size)^J
 LogicalResult AIGERParser::parseJustice() {
   if (numJustice && !options.buildLiveness)
     mlir::emitWarning(makeLocation(lexer.getPosition()),
-                      "AIGER justice properties are not yet supported");
+                      "AIGER justice properties are not yet supported")
+            .attachNote()
+        << livenessNote;
 
   SmallVector<unsigned> sizes;
   reserveFor(sizes, numJustice, 2);
@@ -163,6 +169,8 @@ LogicalResult AIGERParser::parseJustice() {
 LogicalResult AIGERParser::parseFairness() {
   if (numFairness && !options.buildLiveness)
     mlir::emitWarning(makeLocation(lexer.getPosition()),
-                      "AIGER fairness constraints are not yet supported");
+                      "AIGER fairness constraints are not yet supported")
+            .attachNote()
+        << livenessNote;
   return parseLiteralSection(numFairness, fairness, "fairness constraint");
 }

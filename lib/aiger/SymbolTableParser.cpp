@@ -66,8 +66,9 @@ LogicalResult AIGERParser::parseSymbolTable() {
 }
 
 /// comments ::= newline* (`c` blank* (newline any* | end))?
-/// The comment section is never read. Anything else after the symbol table
-/// is ignored too, but with a warning at its first byte.
+/// The comment section's text, after its line "c", is kept when the options
+/// ask for it and read no further. Anything else after the symbol table is
+/// ignored, with a warning at its first byte.
 LogicalResult AIGERParser::parseComments() {
   Token token = lexer.nextToken();
   while (token.is(TokenKind::Newline))
@@ -75,11 +76,15 @@ LogicalResult AIGERParser::parseComments() {
   if (token.is(TokenKind::EndOfFile))
     return success();
   if (token.is(TokenKind::Identifier) && token.spelling == "c") {
-    StringRef line(token.spelling.end(),
+    StringRef rest(token.spelling.end(),
                    lexer.buffer.end() - token.spelling.end());
-    line = line.take_until([](char c) { return c == '\n'; });
-    if (line.find_first_not_of(" \t\r") == StringRef::npos)
+    StringRef line = rest.take_until([](char c) { return c == '\n'; });
+    if (line.find_first_not_of(" \t\r") == StringRef::npos) {
+      if (options.keepComment)
+        comment = rest.drop_front(std::min<size_t>(line.size() + 1,
+                                                   rest.size()));
       return success();
+    }
   }
   mlir::emitWarning(makeLocation(token.getLoc()),
                     "ignoring text after the symbol table");

@@ -52,6 +52,11 @@ struct ImportCLOptions {
       "aiger-liveness",
       llvm::cl::desc("Build the justice properties and fairness constraints"),
       llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> keepComment{
+      "aiger-keep-comment",
+      llvm::cl::desc("Keep the comment section on the module's comment "
+                     "attribute"),
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
   using Locations = ImportAIGEROptions::Locations;
   llvm::cl::opt<Locations> locations{
       "aiger-locations",
@@ -88,6 +93,7 @@ ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
   options.buildLiveness = cl.liveness;
   options.locations = cl.locations;
   options.maxObjects = cl.maxObjects;
+  options.keepComment = cl.keepComment;
   return options;
 }
 
@@ -182,6 +188,11 @@ struct ExportCLOptions {
       llvm::cl::desc("Text of the exported file's comment section"),
       llvm::cl::value_desc("text"),
       llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> gzip{
+      "aiger-gzip",
+      llvm::cl::desc("Compress the exported file with gzip (also meant by an "
+                     "output name ending in .gz)"),
+      llvm::cl::cat(getAIGERTranslationCategory())};
   llvm::cl::opt<bool> shortHeader{
       "aiger-short-header",
       llvm::cl::desc("Leave the property counts that are 0 at the end out of "
@@ -204,6 +215,7 @@ ExportAIGEROptions varn::aiger::getExportAIGERCLOptions() {
   options.symbolTable = !cl.noNames;
   options.comment = cl.comment;
   options.shortHeader = cl.shortHeader;
+  options.gzip = cl.gzip;
   return options;
 }
 

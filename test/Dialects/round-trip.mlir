@@ -95,13 +95,14 @@ ondo.module @commented() -> () attributes {comment = "a note", parameters = [1 :
   ondo.output
 }
 
-// Initial values, justice properties and fairness constraints; register
-// names and labels with blanks and quotes.
+// Initial values, a register marked uninitialised, justice properties and
+// fairness constraints; register names and labels with blanks and quotes.
 // CHECK-LABEL: ondo.module @liveness("a": i1, "b": i1, "clock": !rilt.clock) -> () {
 // CHECK-NEXT:  ^bb0(%a: i1, %b: i1, %clock: !rilt.clock):
 // CHECK-NEXT:    %[[ONE:.+]] = rilt.compreg %a, %clock name "c[0] q[0]" initial true : i1
 // CHECK-NEXT:    %[[ZERO:.+]] = rilt.compreg %[[ONE]], %clock initial false : i1
 // CHECK-NEXT:    %[[FREE:.+]] = rilt.compreg %[[ZERO]], %clock name "free" : i1
+// CHECK-NEXT:    %any = rilt.compreg %[[FREE]], %clock name "any" uninitialized : i1
 // CHECK-NEXT:    pesk.justice %[[ONE]]{{$}}
 // CHECK-NEXT:    pesk.justice %a, %b, %[[ZERO]] label "j 0 \22x\22"{{$}}
 // CHECK-NEXT:    pesk.justice %[[FREE]] label ""{{$}}
@@ -112,6 +113,7 @@ ondo.module @commented() -> () attributes {comment = "a note", parameters = [1 :
 // LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{initial = true, name = "c[0] q[0]"}> : (i1, !rilt.clock) -> i1
 // LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{initial = false}> : (i1, !rilt.clock) -> i1
 // LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{name = "free"}> : (i1, !rilt.clock) -> i1
+// LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}) <{name = "any", uninitialized}> : (i1, !rilt.clock) -> i1
 // LIVE-GENERIC: "pesk.justice"(%{{.+}}) : (i1) -> ()
 // LIVE-GENERIC: "pesk.justice"(%{{.+}}, %{{.+}}, %{{.+}}) <{label = "j 0 \22x\22"}> : (i1, i1, i1) -> ()
 // LIVE-GENERIC: "pesk.fairness"(%{{.+}}) : (i1) -> ()
@@ -121,6 +123,7 @@ ondo.module @liveness("a": i1, "b": i1, "clock": !rilt.clock) -> () {
   %one = rilt.compreg %a, %clk name "c[0] q[0]" initial true : i1
   %zero = rilt.compreg %one, %clk initial false : i1
   %free = rilt.compreg %zero, %clk name "free" : i1
+  %any = rilt.compreg %free, %clk name "any" uninitialized : i1
   pesk.justice %one
   pesk.justice %a, %b, %zero label "j 0 \"x\""
   pesk.justice %free label ""

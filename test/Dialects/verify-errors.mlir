@@ -245,6 +245,16 @@ ondo.module @m("a": i2, "c": !rilt.clock) -> () {
 
 // -----
 
+// A register with an initial value is not uninitialised.
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op has an initial value and is 'uninitialized'}}
+  %0 = rilt.compreg %a, %c initial false uninitialized : i1
+  ondo.output
+}
+
+// -----
+
 ondo.module @m("a": i1, "c": !rilt.clock) -> () {
 ^bb0(%a: i1, %c: !rilt.clock):
   // expected-error@+1 {{invalid properties {initial = 1 : i8} for op rilt.compreg}}

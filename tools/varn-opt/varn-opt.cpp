@@ -103,9 +103,10 @@ chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
 }
 
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
-/// on it and writes the result in `format`.
+/// on it and writes the result in `format`, AIGER compressed when `gzip`.
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
                                  bool aigerInput, OutputFormat format,
+                                 bool gzip,
                                  const MlirOptMainConfig &config,
                                  raw_ostream &os) {
   DefaultTimingManager tm;
@@ -150,6 +151,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     varn::aiger::ExportAIGEROptions options =
         varn::aiger::getExportAIGERCLOptions();
     options.binary = format == OutputFormat::AIG;
+    options.gzip = gzip;
     written = varn::aiger::exportAIGER(
         *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
   }
@@ -161,6 +163,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 /// diagnostics `config` asks for.
 static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
                                   bool aigerInput, OutputFormat format,
+                                  bool gzip,
                                   DialectRegistry &registry,
                                   const MlirOptMainConfig &config,
                                   raw_ostream &os) {
@@ -174,14 +177,15 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
   sourceMgr.AddNewSourceBuffer(std::move(input), SMLoc());
   if (!config.shouldVerifyDiagnostics()) {
     varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, &context);
-    return runPipeline(sourceMgr, context, aigerInput, format, config, os);
+    return runPipeline(sourceMgr, context, aigerInput, format, gzip, config,
+                       os);
   }
   // Whether the run fails does not count, only whether its diagnostics are
   // the expected ones.
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, aigerInput, format, config, os);
+  (void)runPipeline(sourceMgr, context, aigerInput, format, gzip, config, os);
   return handler.verify();
 }
 
@@ -216,9 +220,16 @@ static LogicalResult optMain(int argc, char **argv) {
               "interrupt)\n";
 
   OutputFormat format = chooseOutputFormat(emitAIGER, outputFilename);
-  if (format != OutputFormat::IR && StringRef(outputFilename).ends_with(".gz")) {
-    errs() << toolName << ": error: cannot write gzip: write '"
-           << StringRef(outputFilename).drop_back(3) << "' and compress it\n";
+  bool gzip = StringRef(outputFilename).ends_with(".gz") ||
+              varn::aiger::getExportAIGERCLOptions().gzip;
+  if (gzip && format == OutputFormat::IR) {
+    errs() << toolName << ": error: cannot write '" << outputFilename
+           << "' compressed: gzip is written for AIGER output only\n";
+    return failure();
+  }
+  // The chunks of a split input would be gzip members between markers.
+  if (gzip && !config.inputSplitMarker().empty()) {
+    errs() << toolName << ": error: cannot write gzip of a split input\n";
     return failure();
   }
   // An output that cannot be written fails before a large input is read.
@@ -243,8 +254,8 @@ static LogicalResult optMain(int argc, char **argv) {
   auto processChunk = [&](std::unique_ptr<MemoryBuffer> chunk,
                           raw_ostream &os) {
     bool chunkIsAIGER = isAIGER(chunk->getBuffer(), inputFilename);
-    return runWithAIGER(std::move(chunk), chunkIsAIGER, format, registry,
-                        config, os);
+    return runWithAIGER(std::move(chunk), chunkIsAIGER, format, gzip,
+                        registry, config, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,

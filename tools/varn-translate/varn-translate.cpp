@@ -48,6 +48,64 @@ public:
 
 static constexpr const char *toolName = "varn-translate";
 
+using TranslationList = cl::list<const Translation *, bool, TranslationParser>;
+
+namespace {
+/// The variants of AIGER that `--emit-aiger` names.
+enum class AIGERVariant { Binary, Ascii };
+} // namespace
+
+/// The name of the last of `translations`, the one that writes the output.
+static StringRef getLastTranslationName(TranslationList &translations) {
+  TranslationParser &parser = translations.getParser();
+  for (unsigned i = 0, e = parser.getNumOptions(); i < e; ++i)
+    if (static_cast<const cl::OptionValue<const Translation *> &>(
+            parser.getOptionValue(i))
+            .getValue() == translations[translations.size() - 1])
+      return parser.getOption(i);
+  return {};
+}
+
+/// Sets the export's flag `name` to true.
+static void setExportFlag(StringRef name) {
+  if (auto *flag = dynamic_cast<cl::opt<bool> *>(
+          cl::getRegisteredOptions().lookup(name)))
+    flag->setValue(true);
+}
+
+/// Hands the output format that the driver's options choose to the AIGER
+/// export: an output name ending in ".gz" means gzip, and `--emit-aiger`
+/// names the variant. Both need the export to write the output.
+static LogicalResult chooseOutputFormat(TranslationList &translations,
+                                        cl::opt<AIGERVariant> &emitAIGER,
+                                        StringRef outputName) {
+  bool gzip = outputName.ends_with(".gz");
+  if (!gzip && !emitAIGER.getNumOccurrences())
+    return success();
+  if (getLastTranslationName(translations) != "export-aiger") {
+    errs() << toolName << ": error: ";
+    if (gzip)
+      errs() << "cannot write '" << outputName
+             << "' compressed: gzip is written for AIGER output only\n";
+    else
+      errs() << "--emit-aiger needs --export-aiger\n";
+    return failure();
+  }
+  if (gzip)
+    setExportFlag("aiger-gzip");
+  if (!emitAIGER.getNumOccurrences())
+    return success();
+  bool ascii = !varn::aiger::getExportAIGERCLOptions().binary;
+  if (ascii && emitAIGER == AIGERVariant::Binary) {
+    errs() << toolName << ": error: --aiger-ascii and --emit-aiger=aig ask "
+              "for different variants\n";
+    return failure();
+  }
+  if (emitAIGER == AIGERVariant::Ascii)
+    setExportFlag("aiger-ascii");
+  return success();
+}
+
 static LogicalResult translateMain(int argc, char **argv) {
   cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
                                      cl::init("-"));
@@ -83,8 +141,13 @@ static LogicalResult translateMain(int argc, char **argv) {
   cl::opt<std::string> outputSplitMarker(
       "output-split-marker",
       cl::desc("Split marker to use for merging the ouput"), cl::init(""));
-  cl::list<const Translation *, bool, TranslationParser> translationsRequested(
-      "", cl::desc("Translations to perform"), cl::Required);
+  TranslationList translationsRequested("", cl::desc("Translations to perform"),
+                                        cl::Required);
+  cl::opt<AIGERVariant> emitAIGER(
+      "emit-aiger", cl::desc("The variant of AIGER that --export-aiger writes"),
+      cl::values(clEnumValN(AIGERVariant::Binary, "aig", "binary (default)"),
+                 clEnumValN(AIGERVariant::Ascii, "aag",
+                            "ASCII, as --aiger-ascii")));
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
   registerTranslationCLOptions();
@@ -98,6 +161,16 @@ static LogicalResult translateMain(int argc, char **argv) {
   applyDefaultTimingManagerCLOptions(tm);
   TimingScope timing = tm.getRootScope();
 
+  if (failed(chooseOutputFormat(translationsRequested, emitAIGER,
+                                outputFilename)))
+    return failure();
+  // The chunks of a split input would be gzip members between markers.
+  if (!inputSplitMarker.empty() &&
+      getLastTranslationName(translationsRequested) == "export-aiger" &&
+      varn::aiger::getExportAIGERCLOptions().gzip) {
+    errs() << toolName << ": error: cannot write gzip of a split input\n";
+    return failure();
+  }
   // An output that cannot be written fails before a large input is read.
   std::unique_ptr<varn::driver::OutputFile> output =
       varn::driver::OutputFile::open(toolName, outputFilename);

@@ -1,8 +1,9 @@
 //===- ExportTest.cpp - Export of deep modules and failed exports ---------===//
 //
 // A chain of a million gates whose ops stand last first exports, without
-// exhausting the stack, to the same file as the chain in order; and a failed
-// export writes nothing to the stream.
+// exhausting the stack, to the same file as the chain in order, and comes
+// back whole through a gzip export; and a failed export writes nothing to
+// the stream.
 //
 //===----------------------------------------------------------------------===//
 
@@ -62,6 +63,47 @@ TEST(ExportAIGER, DeepChainInEitherOrder) {
                        std::to_string(2 * (numGates + 1)) + "\n";
   EXPECT_EQ(binaryInOrder.substr(0, header.size() + 4),
             header + std::string("\x01\x01\x02\x01", 4));
+}
+
+/// The options of an import that keeps everything a file holds.
+varn::aiger::ImportAIGEROptions keepAll() {
+  varn::aiger::ImportAIGEROptions options;
+  options.keepInitialValues = true;
+  options.buildLiveness = true;
+  options.keepComment = true;
+  return options;
+}
+
+TEST(ExportAIGER, GzipOfDeepChainReadsBack) {
+  // Megabytes of text, so that the stream deflates in many pieces; a
+  // comment section without a final line end.
+  std::string text = generateDeepCircuit(DeepShape::ChainBackward) +
+                     "c\nkept\n\tas it is";
+  MLIRContext context(MLIRContext::Threading::DISABLED);
+  varn::aiger::ImportAIGEROptions options = keepAll();
+  OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
+  ASSERT_TRUE(succeeded(varn::testing::importText(context, text, "chain.aag",
+                                                  *module, &options)));
+  std::string compressed;
+  llvm::raw_string_ostream os(compressed);
+  varn::aiger::ExportAIGEROptions gzip;
+  gzip.binary = false;
+  gzip.gzip = true;
+  ASSERT_TRUE(succeeded(varn::aiger::exportAIGER(
+      cast<ondo::OndoModuleOp>(module->getBody()->front()), os, gzip)));
+  EXPECT_TRUE(StringRef(compressed).starts_with("\x1f\x8b"));
+  EXPECT_LT(compressed.size(), text.size() / 2);
+
+  OwningOpRef<ModuleOp> again(ModuleOp::create(UnknownLoc::get(&context)));
+  ASSERT_TRUE(succeeded(varn::testing::importText(
+      context, compressed, "chain.aag.gz", *again, &options)));
+  std::string ascii;
+  llvm::raw_string_ostream asciiStream(ascii);
+  gzip.gzip = false;
+  ASSERT_TRUE(succeeded(varn::aiger::exportAIGER(
+      cast<ondo::OndoModuleOp>(again->getBody()->front()), asciiStream,
+      gzip)));
+  EXPECT_TRUE(ascii == text);
 }
 
 TEST(ExportAIGER, FailedExportWritesNothing) {

@@ -27,26 +27,33 @@ def CompRegOp : Op<Rilt_Dialect, "compreg", [
   let description = [{
     The result is the register's state; at every clock edge the state takes
     the value of the input. A one-bit register may carry an initial value,
-    the state it holds before the first edge; without one its first state is
-    unknown.
+    the state it holds before the first edge. `uninitialized` says instead
+    that the first state may be either value, as for an AIGER latch whose
+    initial value is its own literal; a register has at most one of the
+    two. A register with neither leaves its first state unsaid: the AIGER
+    import makes such registers when it drops initial values, and the AIGER
+    export writes them as starting at 0, or as uninitialised when another
+    register of the module has an initial value.
 
     ```mlir
     %q = rilt.compreg %next, %clock name "q" : i1
     %r = rilt.compreg %next, %clock name "r" initial true : i1
+    %s = rilt.compreg %next, %clock name "s" uninitialized : i1
     ```
   }];
   let arguments = (ins AnyType:$input, ClockType:$clk,
                        OptionalAttr<StrAttr>:$name,
-                       OptionalAttr<BoolAttr>:$initial);
+                       OptionalAttr<BoolAttr>:$initial,
+                       UnitAttr:$uninitialized);
   let results = (outs AnyType:$data);
   let assemblyFormat = [{
-    $input `,` $clk (`name` $name^)? (`initial` $initial^)? attr-dict
-    `:` type($data)
+    $input `,` $clk (`name` $name^)? (`initial` $initial^)?
+    (`uninitialized` $uninitialized^)? attr-dict `:` type($data)
   }];
   let builders = [
     OpBuilder<(ins "::mlir::Value":$input, "::mlir::Value":$clk), [{
       build($_builder, $_state, input.getType(), input, clk,
-            ::mlir::StringAttr(), ::mlir::BoolAttr());
+            ::mlir::StringAttr(), ::mlir::BoolAttr(), ::mlir::UnitAttr());
     }]>
   ];
   let hasVerifier = 1;

@@ -61,10 +61,13 @@ void CompRegOp::getAsmResultNames(OpAsmSetValueNameFn setNameFn) {
     setNameFn(getData(), name.getValue());
 }
 
-/// An initial value is one bit, so only a one-bit register can hold one.
+/// An initial value is one bit, so only a one-bit register can hold one; a
+/// register cannot both have one and be uninitialised.
 LogicalResult CompRegOp::verify() {
   if (!getInitialAttr())
     return success();
+  if (getUninitialized())
+    return emitOpError("has an initial value and is 'uninitialized'");
   Type type = getData().getType();
   if (!type.isInteger(1))
     return emitOpError("initial value of type 'i1' does not match register "
