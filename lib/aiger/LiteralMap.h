@@ -39,47 +39,54 @@ struct LLVM_LIBRARY_VISIBILITY LiteralKeyInfo {
   static bool isEqual(uint64_t lhs, uint64_t rhs) { return lhs == rhs; }
 };
 
-/// The placeholder of every defined literal, by literal. Literals below
-/// 2M + 2 live in a table indexed by literal when the file defines about as
-/// many variables as M announces (as every file a tool writes does), which
-/// takes no hashing and keeps neighbouring variables together; the rest, and
-/// all of a file whose few definitions M spreads thinly, in a hash map.
+/// The placeholder of every defined literal, by literal. Defined literals
+/// are even, so those below 2M + 2 live in a table indexed by variable when
+/// the file defines about as many variables as M announces (as every file a
+/// tool writes does), which takes no hashing and keeps neighbouring
+/// variables together; the rest, and all of a file whose few definitions M
+/// spreads thinly, in a hash map.
 class LLVM_LIBRARY_VISIBILITY LiteralMap {
 public:
   /// Room for `count` definitions of variables up to `maxVarIndex`; the table
-  /// takes at most 32 bytes a definition.
+  /// takes at most 16 bytes a definition.
   LiteralMap(unsigned maxVarIndex, size_t count) {
-    uint64_t literals = 2 * (uint64_t(maxVarIndex) + 1);
-    if (literals <= 4 * uint64_t(count) + 64) {
-      table.resize(literals);
-      defined.resize(literals);
+    uint64_t variables = uint64_t(maxVarIndex) + 1;
+    if (variables <= 2 * uint64_t(count) + 32) {
+      table.resize(variables);
+      defined.resize(variables);
     } else {
       hashed.reserve(count);
     }
   }
 
-  /// Enters `literal` without a placeholder; false when it is already in.
+  /// Enters `literal`, which is even, without a placeholder; false when it
+  /// is already in.
   bool define(unsigned literal) {
-    if (literal >= table.size())
+    assert(!(literal & 1) && "a defined literal is even");
+    unsigned variable = literal / 2;
+    if (variable >= table.size())
       return hashed.try_emplace(literal).second;
-    if (defined.test(literal))
+    if (defined.test(variable))
       return false;
-    defined.set(literal);
+    defined.set(variable);
     return true;
   }
 
   /// Gives every defined literal a placeholder made by `make`.
   template <typename MakeFn> void assignPlaceholders(MakeFn make) {
-    for (unsigned literal : defined.set_bits())
-      table[literal] = make();
+    for (unsigned variable : defined.set_bits())
+      table[variable] = make();
     for (auto &entry : hashed)
       entry.second = make();
   }
 
-  /// The placeholder of a defined literal, or null.
+  /// The placeholder of a defined literal, or null (also for any odd one).
   const varn::Backedge *find(unsigned literal) const {
-    if (literal < table.size())
-      return defined.test(literal) ? &table[literal] : nullptr;
+    if (literal & 1)
+      return nullptr;
+    unsigned variable = literal / 2;
+    if (variable < table.size())
+      return defined.test(variable) ? &table[variable] : nullptr;
     auto it = hashed.find(literal);
     return it == hashed.end() ? nullptr : &it->second;
   }
