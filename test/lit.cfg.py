@@ -90,6 +90,9 @@ if bundled <= {os.path.basename(p) for p in sample}:
 for peer in ("berkeley-abc", "yosys"):
     if shutil.which(peer):
         config.available_features.add(peer)
+# `script` runs the drivers on a pseudo-terminal.
+if shutil.which("script"):
+    config.available_features.add("script")
 # Graphviz renders the drawings of utils/ir-dot.py.
 if shutil.which("dot"):
     config.available_features.add("graphviz")

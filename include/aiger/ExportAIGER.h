@@ -85,9 +85,11 @@ ExportAIGEROptions getExportAIGERCLOptions();
 std::string getExportAIGERCLModuleName();
 
 /// Registers the translation "export-aiger" with MLIR's translation
-/// registry, with its command-line options. The first call registers it;
-/// later calls do nothing.
-void registerExportAIGERTranslation();
+/// registry, with its command-line options; `progress` becomes the callback
+/// of its exports' options (`ExportAIGEROptions::progress`). The first call
+/// registers it; later calls do nothing.
+void registerExportAIGERTranslation(
+    std::function<void(double fraction)> progress = nullptr);
 
 } // namespace aiger
 } // namespace varn

@@ -134,9 +134,11 @@ ImportAIGEROptions getImportAIGERCLOptions();
 void registerImportAIGERTranslation();
 /// The same, handing each verified module to `writeModule` instead of
 /// printing it: a driver that can also write bytecode, say, passes a writer
-/// of its own.
+/// of its own; and a driver that shows progress passes the callback of its
+/// imports' options (`ImportAIGEROptions::progress`).
 void registerImportAIGERTranslationWithWriter(
-    ImportedModuleWriter writeModule);
+    ImportedModuleWriter writeModule,
+    std::function<void(double fraction)> progress = nullptr);
 
 } // namespace aiger
 } // namespace varn

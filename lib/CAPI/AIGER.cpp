@@ -57,11 +57,12 @@ void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
 }
 
 /// The C callback with its user data as the C++ options' callback.
-static std::function<void(double)>
-unwrap(VarnAIGERProgressCallback callback, void *userData) {
+static std::function<void(double)> unwrap(VarnAIGERProgressCallback callback,
+                                          void *userData) {
   if (!callback)
     return nullptr;
-  return [callback, userData](double fraction) { callback(fraction, userData); };
+  return
+      [callback, userData](double fraction) { callback(fraction, userData); };
 }
 
 static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
@@ -147,9 +148,10 @@ static ondo::OndoModuleOp getHardwareModule(Operation *op) {
   return *modules.begin();
 }
 
-MlirLogicalResult varnExportAIGERWithOptions(
-    MlirOperation module, const VarnAIGERExportOptions *options,
-    MlirStringCallback callback, void *userData) {
+MlirLogicalResult
+varnExportAIGERWithOptions(MlirOperation module,
+                           const VarnAIGERExportOptions *options,
+                           MlirStringCallback callback, void *userData) {
   ondo::OndoModuleOp hwModule = getHardwareModule(unwrap(module));
   if (!hwModule)
     return mlirLogicalResultFailure();
@@ -162,8 +164,7 @@ MlirLogicalResult varnExportAIGERWithOptions(
 }
 
 MlirLogicalResult varnExportAIGER(MlirOperation module, bool ascii,
-                                  MlirStringCallback callback,
-                                  void *userData) {
+                                  MlirStringCallback callback, void *userData) {
   VarnAIGERExportOptions options;
   varnAIGERExportOptionsInit(&options);
   options.binary = !ascii;

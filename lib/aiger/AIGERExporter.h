@@ -56,7 +56,7 @@ private:
   /// `index` of `count` is reached in the stage that starts at `start` (0
   /// for numbering, 1/2 for writing); once every 65536 items.
   void reportProgress(size_t index, size_t count, double start) const {
-    if (LLVM_UNLIKELY(index % 65536 == 0) && options.progress)
+    if (index % 65536 == 0 && options.progress)
       options.progress(start + 0.5 * index / count);
   }
 

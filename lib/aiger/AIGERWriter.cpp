@@ -98,9 +98,10 @@ void AIGERExporter::write(raw_ostream &os) {
     os << constraint.literal << '\n';
 
   unsigned lhs = 2 * (numInputs + registers.size());
-  for (auto [index, gate] : llvm::enumerate(gates)) {
-    reportProgress(index, gates.size(), 0.5);
-    auto [rhs0, rhs1] = gate;
+  bool reporting = bool(options.progress);
+  for (auto [rhs0, rhs1] : gates) {
+    if (LLVM_UNLIKELY(reporting))
+      reportProgress(lhs / 2 - numInputs - registers.size(), gates.size(), 0.5);
     lhs += 2;
     if (!options.binary) {
       os << lhs << ' ' << rhs0 << ' ' << rhs1 << '\n';

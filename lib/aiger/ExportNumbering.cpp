@@ -197,50 +197,55 @@ LogicalResult AIGERExporter::numberGates() {
   // op on the stack.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
   SmallVector<unsigned> leaves;
-  for (auto [index, root] : llvm::enumerate(andInverters)) {
-    reportProgress(index, andInverters.size(), 0);
-    if (!literals.try_emplace(root, pendingLiteral).second)
-      continue;
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-      auto [gate, next] = stack.back();
-      OperandRange inputs = gate.getInputs();
-      ArrayRef<bool> inverted = gate.getInverted();
-      // Take the leaves up to the first input that is not numbered yet.
-      for (; next < inputs.size(); ++next) {
-        auto [it, inserted] =
-            literals.try_emplace(inputs[next], pendingLiteral);
-        if (inserted)
-          break;
-        if (it->second == pendingLiteral) {
-          Operation *other = inputs[next].getDefiningOp();
-          InFlightDiagnostic diag = gate.emitOpError(
-              "is on a combinational cycle, which AIGER cannot hold");
-          if (other != gate)
-            diag.attachNote(other->getLoc()) << "the cycle runs through here";
-          return diag;
-        }
-        leaves.push_back(it->second ^ unsigned(inverted[next]));
-      }
-      stack.back().second = next;
-      if (next < inputs.size()) {
-        // Ports, registers and constants are numbered already, and
-        // `collectOps` has rejected every other op, so this is another gate.
-        stack.push_back(
-            {cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp()), 0});
+  // Roots in runs of 65536, with a progress report before each run.
+  ArrayRef<mavo::aig::AndInverterOp> roots = andInverters;
+  for (size_t begin = 0; begin < roots.size(); begin += 65536) {
+    reportProgress(begin, roots.size(), 0);
+    for (mavo::aig::AndInverterOp root : roots.slice(begin).take_front(65536)) {
+      if (!literals.try_emplace(root, pendingLiteral).second)
         continue;
-      }
+      stack.push_back({root, 0});
+      while (!stack.empty()) {
+        auto [gate, next] = stack.back();
+        OperandRange inputs = gate.getInputs();
+        ArrayRef<bool> inverted = gate.getInverted();
+        // Take the leaves up to the first input that is not numbered yet.
+        for (; next < inputs.size(); ++next) {
+          auto [it, inserted] =
+              literals.try_emplace(inputs[next], pendingLiteral);
+          if (inserted)
+            break;
+          if (it->second == pendingLiteral) {
+            Operation *other = inputs[next].getDefiningOp();
+            InFlightDiagnostic diag = gate.emitOpError(
+                "is on a combinational cycle, which AIGER cannot hold");
+            if (other != gate)
+              diag.attachNote(other->getLoc()) << "the cycle runs through here";
+            return diag;
+          }
+          leaves.push_back(it->second ^ unsigned(inverted[next]));
+        }
+        stack.back().second = next;
+        if (next < inputs.size()) {
+          // Ports, registers and constants are numbered already, and
+          // `collectOps` has rejected every other op, so this is another gate.
+          stack.push_back(
+              {cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp()),
+               0});
+          continue;
+        }
 
-      unsigned literal = addGateTree(
-          MutableArrayRef<unsigned>(leaves).take_back(inputs.size()));
-      leaves.resize(leaves.size() - inputs.size());
-      literals[gate] = literal;
-      stack.pop_back();
-      if (stack.empty())
-        break;
-      // The op below takes the literal as the leaf of its next input.
-      auto &[user, userNext] = stack.back();
-      leaves.push_back(literal ^ unsigned(user.getInverted()[userNext++]));
+        unsigned literal = addGateTree(
+            MutableArrayRef<unsigned>(leaves).take_back(inputs.size()));
+        leaves.resize(leaves.size() - inputs.size());
+        literals[gate] = literal;
+        stack.pop_back();
+        if (stack.empty())
+          break;
+        // The op below takes the literal as the leaf of its next input.
+        auto &[user, userNext] = stack.back();
+        leaves.push_back(literal ^ unsigned(user.getInverted()[userNext++]));
+      }
     }
   }
   return success();

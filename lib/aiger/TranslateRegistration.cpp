@@ -98,17 +98,19 @@ ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
 }
 
 void varn::aiger::registerImportAIGERTranslationWithWriter(
-    ImportedModuleWriter writeModule) {
+    ImportedModuleWriter writeModule,
+    std::function<void(double fraction)> progress) {
   registerImportAIGERCLOptions();
   // Verified here, the module need not be verified again by the printer.
   static TranslateRegistration fromAIGER(
       "import-aiger", "import AIGER file",
-      [writeModule = std::move(writeModule)](
+      [writeModule = std::move(writeModule), progress = std::move(progress)](
           const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
           raw_ostream &output, MLIRContext *context) -> LogicalResult {
         OwningOpRef<ModuleOp> module(
             ModuleOp::create(UnknownLoc::get(context)));
         ImportAIGEROptions options = getImportAIGERCLOptions();
+        options.progress = progress;
         TimingScope ts;
         if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)) ||
             failed(verify(*module)))
@@ -223,13 +225,16 @@ std::string varn::aiger::getExportAIGERCLModuleName() {
   return exportCLOptions().moduleName;
 }
 
-void varn::aiger::registerExportAIGERTranslation() {
+void varn::aiger::registerExportAIGERTranslation(
+    std::function<void(double fraction)> progress) {
   registerExportAIGERCLOptions();
   static TranslateFromMLIRRegistration toAIGER(
       "export-aiger", "export AIGER file",
-      [](Operation *op, raw_ostream &os) -> LogicalResult {
-        return exportAIGER(op, getExportAIGERCLModuleName(), os,
-                           getExportAIGERCLOptions());
+      [progress = std::move(progress)](Operation *op,
+                                       raw_ostream &os) -> LogicalResult {
+        ExportAIGEROptions options = getExportAIGERCLOptions();
+        options.progress = progress;
+        return exportAIGER(op, getExportAIGERCLModuleName(), os, options);
       },
       [](DialectRegistry &registry) {
         varn::registerHardwareDialects(registry);

@@ -10,6 +10,7 @@
 #include "DisableFree.h"
 #include "DriverSupport.h"
 #include "OutputFile.h"
+#include "ProgressMeter.h"
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
@@ -108,6 +109,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
                                  bool aigerInput, OutputFormat format,
                                  bool gzip,
                                  const MlirOptMainConfig &config,
+                                 varn::driver::ProgressMeter &progress,
                                  raw_ostream &os) {
   DefaultTimingManager tm;
   applyDefaultTimingManagerCLOptions(tm);
@@ -119,6 +121,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     module = ModuleOp::create(UnknownLoc::get(&context));
     varn::aiger::ImportAIGEROptions options =
         varn::aiger::getImportAIGERCLOptions();
+    options.progress = progress.callback();
     if (failed(varn::aiger::importAIGER(sourceMgr, &context, importTiming,
                                         *module, &options)) ||
         failed(verify(*module)))
@@ -152,6 +155,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
         varn::aiger::getExportAIGERCLOptions();
     options.binary = format == OutputFormat::AIG;
     options.gzip = gzip;
+    options.progress = progress.callback();
     written = varn::aiger::exportAIGER(
         *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
   }
@@ -166,6 +170,7 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
                                   bool gzip,
                                   DialectRegistry &registry,
                                   const MlirOptMainConfig &config,
+                                  varn::driver::ProgressMeter &progress,
                                   raw_ostream &os) {
   if (format != OutputFormat::IR && config.shouldEmitBytecode()) {
     errs() << toolName << ": error: --emit-bytecode writes IR, not AIGER\n";
@@ -177,15 +182,23 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
   sourceMgr.AddNewSourceBuffer(std::move(input), SMLoc());
   if (!config.shouldVerifyDiagnostics()) {
     varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, &context);
-    return runPipeline(sourceMgr, context, aigerInput, format, gzip, config,
-                       os);
+    // The progress line goes before a diagnostic is printed.
+    ScopedDiagnosticHandler eraseProgress(&context, [&](Diagnostic &) {
+      progress.erase();
+      return failure();
+    });
+    LogicalResult result = runPipeline(sourceMgr, context, aigerInput, format,
+                                       gzip, config, progress, os);
+    progress.erase();
+    return result;
   }
   // Whether the run fails does not count, only whether its diagnostics are
   // the expected ones.
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, aigerInput, format, gzip, config, os);
+  (void)runPipeline(sourceMgr, context, aigerInput, format, gzip, config,
+                    progress, os);
   return handler.verify();
 }
 
@@ -198,10 +211,21 @@ static LogicalResult optMain(int argc, char **argv) {
                "default for -o NAME.aig, NAME.aag and either with .gz)"),
       cl::values(clEnumValN(OutputFormat::AIG, "aig", "the binary variant"),
                  clEnumValN(OutputFormat::AAG, "aag", "the ASCII variant")));
+  cl::opt<bool> noProgress(
+      "no-progress",
+      cl::desc("Show no progress on stderr, not even for a long import or "
+               "export on a terminal"));
+  cl::opt<unsigned> progressDelay(
+      "progress-delay-ms", cl::Hidden, cl::init(1000),
+      cl::desc("How long an import or export runs before its progress is "
+               "shown"));
   varn::aiger::registerImportAIGERCLOptions();
   varn::aiger::registerExportAIGERCLOptions();
   auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
       argc, argv, "Hardware IR optimizer driver\n", registry);
+  varn::driver::ProgressMeter progress(toolName);
+  progress.enable(!noProgress, inputFilename,
+                  std::chrono::milliseconds(progressDelay));
   MlirOptMainConfig config = MlirOptMainConfig::createFromCLOptions();
   assumeVerifiedWhenVerified(config);
   if (config.shouldShowDialects()) {
@@ -255,7 +279,7 @@ static LogicalResult optMain(int argc, char **argv) {
                           raw_ostream &os) {
     bool chunkIsAIGER = isAIGER(chunk->getBuffer(), inputFilename);
     return runWithAIGER(std::move(chunk), chunkIsAIGER, format, gzip,
-                        registry, config, os);
+                        registry, config, progress, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,

@@ -1,14 +1,15 @@
 //===- varn-translate.cpp - Translate between AIGER and hardware IR -------===//
 //
 // The translation driver: MLIR's translation main, with an output that a
-// failed run leaves untouched and diagnostics that show a window of long
-// lines.
+// failed run leaves untouched, diagnostics that show a window of long
+// lines, and the progress of long work on a terminal.
 //
 //===----------------------------------------------------------------------===//
 
 #include "DisableFree.h"
 #include "DriverSupport.h"
 #include "OutputFile.h"
+#include "ProgressMeter.h"
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
@@ -106,7 +107,8 @@ static LogicalResult chooseOutputFormat(TranslationList &translations,
   return success();
 }
 
-static LogicalResult translateMain(int argc, char **argv) {
+static LogicalResult translateMain(int argc, char **argv,
+                                   varn::driver::ProgressMeter &progress) {
   cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
                                      cl::init("-"));
   cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
@@ -148,11 +150,20 @@ static LogicalResult translateMain(int argc, char **argv) {
       cl::values(clEnumValN(AIGERVariant::Binary, "aig", "binary (default)"),
                  clEnumValN(AIGERVariant::Ascii, "aag",
                             "ASCII, as --aiger-ascii")));
+  cl::opt<bool> noProgress(
+      "no-progress",
+      cl::desc("Show no progress on stderr, not even for long work on a "
+               "terminal"));
+  cl::opt<unsigned> progressDelay(
+      "progress-delay-ms", cl::Hidden, cl::init(1000),
+      cl::desc("How long work runs before its progress is shown"));
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
   registerTranslationCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "AIGER translation driver\n");
+  progress.enable(!noProgress, inputFilename,
+                  std::chrono::milliseconds(progressDelay));
   // `--split-input-file` without a value splits at the default marker.
   if (inputSplitMarker.getNumOccurrences() && inputSplitMarker.empty())
     inputSplitMarker = kDefaultSplitMarker;
@@ -221,8 +232,14 @@ static LogicalResult translateMain(int argc, char **argv) {
       } else {
         varn::aiger::WindowedDiagnosticHandler handler(*sourceMgr,
                                                        context.get());
+        // The progress line goes before a diagnostic is printed.
+        ScopedDiagnosticHandler eraseProgress(context.get(), [&](Diagnostic &) {
+          progress.erase();
+          return failure();
+        });
         result = (*translation)(sourceMgr, stream, context.get());
       }
+      progress.erase();
       if (failed(result))
         return failure();
       // The last translation of a whole input is the process's last work:
@@ -258,6 +275,11 @@ int main(int argc, char **argv) {
       cl::init(false));
   // The import hands over a module it has just verified; the process ends
   // soon after writing it, so the module is left to the operating system.
+  // Progress is shown on stderr when it is a terminal and the work is long.
+  varn::driver::ProgressMeter progress(toolName);
+  auto showProgress = [&progress](double fraction) {
+    progress.update(fraction);
+  };
   varn::aiger::registerImportAIGERTranslationWithWriter(
       [](OwningOpRef<ModuleOp> module, raw_ostream &output) -> LogicalResult {
         LogicalResult written = success();
@@ -267,7 +289,8 @@ int main(int argc, char **argv) {
           module->print(output, OpPrintingFlags().assumeVerified());
         varn::driver::releaseAtExit(module);
         return written;
-      });
-  varn::aiger::registerExportAIGERTranslation();
-  return succeeded(translateMain(argc, argv)) ? 0 : 1;
+      },
+      showProgress);
+  varn::aiger::registerExportAIGERTranslation(showProgress);
+  return succeeded(translateMain(argc, argv, progress)) ? 0 : 1;
 }

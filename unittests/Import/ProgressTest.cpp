@@ -7,9 +7,9 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "Support/ImportText.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
-#include "Support/ImportText.h"
 
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
