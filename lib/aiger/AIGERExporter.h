@@ -54,9 +54,10 @@ private:
 
   /// Tells the caller's progress callback, if there is one, that item
   /// `index` of `count` is reached in the stage that starts at `start` (0
-  /// for numbering, 1/2 for writing); once every 65536 items.
+  /// for numbering, 1/2 for writing). The loops call it between runs of
+  /// 65536 items, so that the items themselves cost what they cost without.
   void reportProgress(size_t index, size_t count, double start) const {
-    if (index % 65536 == 0 && options.progress)
+    if (options.progress)
       options.progress(start + 0.5 * index / count);
   }
 

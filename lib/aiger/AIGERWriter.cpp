@@ -98,19 +98,21 @@ void AIGERExporter::write(raw_ostream &os) {
     os << constraint.literal << '\n';
 
   unsigned lhs = 2 * (numInputs + registers.size());
-  bool reporting = bool(options.progress);
-  for (auto [rhs0, rhs1] : gates) {
-    if (LLVM_UNLIKELY(reporting))
-      reportProgress(lhs / 2 - numInputs - registers.size(), gates.size(), 0.5);
-    lhs += 2;
-    if (!options.binary) {
-      os << lhs << ' ' << rhs0 << ' ' << rhs1 << '\n';
-      continue;
+  // The gates in runs of 65536, with a progress report before each run.
+  ArrayRef<std::pair<unsigned, unsigned>> allGates = gates;
+  for (size_t begin = 0; begin < allGates.size(); begin += 65536) {
+    reportProgress(begin, allGates.size(), 0.5);
+    for (auto [rhs0, rhs1] : allGates.slice(begin).take_front(65536)) {
+      lhs += 2;
+      if (!options.binary) {
+        os << lhs << ' ' << rhs0 << ' ' << rhs1 << '\n';
+        continue;
+      }
+      uint8_t bytes[10];
+      unsigned size = llvm::encodeULEB128(lhs - rhs0, bytes);
+      size += llvm::encodeULEB128(rhs0 - rhs1, bytes + size);
+      os.write(reinterpret_cast<const char *>(bytes), size);
     }
-    uint8_t bytes[10];
-    unsigned size = llvm::encodeULEB128(lhs - rhs0, bytes);
-    size += llvm::encodeULEB128(rhs0 - rhs1, bytes + size);
-    os.write(reinterpret_cast<const char *>(bytes), size);
   }
 
   if (options.symbolTable)

@@ -17,6 +17,8 @@
 // CHECK-NEXT: export: same bytes as the file
 // CHECK-NEXT: export with its comment: same bytes as the file
 // CHECK-NEXT: buffer: same IR as the file
+// CHECK-NEXT: import progress: rising from 0 to 1
+// CHECK-NEXT: export progress: rising from 0 to 1, same bytes
 // CHECK-NEXT: loc("broken.aag":2:1): error: undefined literal in output
 // CHECK-NEXT: broken: null module
 // CHECK-NEXT: loc("missing.aig":0:0): error: cannot open input file 'missing.aig'
@@ -151,6 +153,27 @@ static void printGateLocation(MlirModule module) {
                     MlirWalkPreOrder);
 }
 
+/// The reports of a progress callback: the last one, and whether they rose.
+typedef struct {
+  double last;
+  int rising;
+} Progress;
+
+static void onProgress(double fraction, void *userData) {
+  Progress *progress = (Progress *)userData;
+  if (fraction < progress->last || fraction < 0 || fraction > 1)
+    progress->rising = 0;
+  // The first report is 0, or the only one 1 (a file without gates).
+  if (progress->last < 0 && fraction != 0 && fraction != 1)
+    progress->rising = 0;
+  progress->last = fraction;
+}
+
+static const char *describe(const Progress *progress) {
+  return progress->rising && progress->last == 1 ? "rising from 0 to 1"
+                                                  : "NOT RISING FROM 0 TO 1";
+}
+
 static Buffer print(MlirOperation op) {
   Buffer text = {NULL, 0, 0};
   mlirOperationPrint(op, append, &text);
@@ -230,6 +253,32 @@ int main(int argc, char **argv) {
   printf("buffer: %s\n",
          sameBytes(&first, &second) ? "same IR as the file" : "DIFFERENT IR");
   fflush(stdout);
+
+  // The progress callbacks, with their user data.
+  Progress importProgress = {-1, 1};
+  VarnAIGERImportOptions reporting;
+  varnAIGERImportOptionsInit(&reporting);
+  reporting.progress = onProgress;
+  reporting.progressUserData = &importProgress;
+  MlirModule reported = varnImportAIGERBuffer(
+      context, mlirStringRefCreate(exported.data, exported.size),
+      mlirStringRefCreateFromCString("exported.aig"), &reporting);
+  if (mlirModuleIsNull(reported))
+    return 1;
+  printf("import progress: %s\n", describe(&importProgress));
+  Progress exportProgress = {-1, 1};
+  VarnAIGERExportOptions reportingExport;
+  varnAIGERExportOptionsInit(&reportingExport);
+  reportingExport.progress = onProgress;
+  reportingExport.progressUserData = &exportProgress;
+  Buffer again = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(varnExportAIGERWithOptions(
+          moduleOp, &reportingExport, append, &again)))
+    return 1;
+  printf("export progress: %s, %s\n", describe(&exportProgress),
+         sameBytes(&again, &exported) ? "same bytes" : "DIFFERENT bytes");
+  mlirModuleDestroy(reported);
+  free(again.data);
 
   const char *broken = "aag 2 0 0 1 0\n4\n";
   MlirModule failed =

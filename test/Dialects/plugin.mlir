@@ -3,6 +3,10 @@
 // round-trip test, every verifier error); without the plugin it knows none
 // of them.
 //
+// MLIR's driver is not built with the sanitizers, so it cannot load a plugin
+// that is.
+// UNSUPPORTED: sanitizers
+//
 // RUN: mlir-opt-22 --load-dialect-plugin=%varn_lib/libVarnDialectsPlugin.so %s \
 // RUN:   | FileCheck %s
 // RUN: mlir-opt-22 --load-dialect-plugin=%varn_lib/libVarnDialectsPlugin.so \
