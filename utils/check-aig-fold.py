@@ -50,7 +50,9 @@ def and_count(path):
 
 
 def check_abc(abc, scratch, path):
-    if not open(path, "rb").read(3) == b"aig":
+    with open(path, "rb") as f:
+        is_binary = f.read(4) == b"aig "
+    if not is_binary:
         # ABC reads the binary variant only.
         binary = os.path.join(scratch, "original.aig")
         translate = checkutil.tool("varn-translate", PROG)
