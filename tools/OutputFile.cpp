@@ -10,11 +10,39 @@
 using namespace llvm;
 using namespace varn::driver;
 
+/// The open descriptor that `name` stands for, as the shell's redirections
+/// read these names: /dev/stdout, /dev/stderr, /dev/fd/N and
+/// /proc/self/fd/N. Opened anew, they would reach a file whose own
+/// descriptor appends (or is shared with other writers) as a new, separate
+/// one, and a temporary renamed over it would replace the file.
+static std::optional<int> getDescriptor(StringRef name) {
+  if (name == "/dev/stdout")
+    return 1;
+  if (name == "/dev/stderr")
+    return 2;
+  unsigned fd;
+  if ((name.consume_front("/dev/fd/") ||
+       name.consume_front("/proc/self/fd/")) &&
+      !name.getAsInteger(10, fd))
+    return fd;
+  return std::nullopt;
+}
+
 std::unique_ptr<OutputFile> OutputFile::open(StringRef toolName,
                                              StringRef name) {
   std::unique_ptr<OutputFile> file(new OutputFile(toolName, name));
-  if (name == "-") {
+  std::optional<int> descriptor =
+      name == "-" ? std::optional<int>(1) : getDescriptor(name);
+  if (descriptor == 1) {
     file->stream = &outs();
+    file->closesFile = false;
+    return file;
+  }
+  if (descriptor) {
+    file->ownedStream =
+        std::make_unique<raw_fd_ostream>(*descriptor, /*shouldClose=*/false);
+    file->stream = file->ownedStream.get();
+    file->closesFile = false;
     return file;
   }
 
@@ -83,7 +111,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::flush() {
-  if (!ownedStream)
+  if (!closesFile)
     stream->flush();
   else if (!closed)
     ownedStream->close();

@@ -22,7 +22,8 @@ namespace driver {
 
 /// One output of a driver, named by `-o`.
 ///
-/// - "-" is the standard output.
+/// - "-" is the standard output; /dev/stdout, /dev/stderr, /dev/fd/N and
+///   /proc/self/fd/N are the descriptors they name, written as they are.
 /// - A regular file, or a name that does not exist yet, is written to a new
 ///   temporary file in the same directory (following a symbolic link to its
 ///   target), which `keep` renames over the target, with an existing file's
@@ -54,7 +55,8 @@ private:
       : toolName(toolName), name(name) {}
   /// Reports `error` about the output and discards it.
   llvm::LogicalResult fail(std::error_code error);
-  /// Writes out what is buffered; closes the file written, once.
+  /// Writes out what is buffered; closes the file written, once, unless
+  /// it is a descriptor the process already had.
   void flush();
   void discard();
 
@@ -69,6 +71,9 @@ private:
   /// The mode and owner of the file replaced, when it existed.
   std::optional<unsigned> mode;
   unsigned owner = 0, group = 0;
+  /// Whether `flush` closes the file: not for a descriptor the process
+  /// already had.
+  bool closesFile = true;
   bool closed = false, done = false;
 };
 
