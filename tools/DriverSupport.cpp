@@ -8,11 +8,18 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <unistd.h>
 
 using namespace llvm;
+
+void varn::driver::setUpDriver(const char *toolName) {
+  std::signal(SIGPIPE, SIG_IGN);
+  hideLibraryOptions();
+  installOutOfMemoryHandler(toolName);
+}
 
 void varn::driver::hideLibraryOptions() {
   for (auto &entry : cl::getRegisteredOptions()) {

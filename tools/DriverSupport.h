@@ -1,8 +1,9 @@
 //===- DriverSupport.h - What the drivers share -----------------*- C++ -*-===//
 //
 // Set-up that both drivers run before handing over to MLIR's main function:
-// a `--help` that lists the drivers' options rather than those of every LLVM
-// back end, and a short error instead of a crash report when memory runs out.
+// a closed pipe reported as a write error, a `--help` that lists the drivers'
+// options rather than those of every LLVM back end, and a short error instead
+// of a crash report when memory runs out.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,6 +12,13 @@
 
 namespace varn {
 namespace driver {
+
+/// Prepares a driver before it registers its options: a closed pipe
+/// becomes a write error like any other (reported when the output is kept)
+/// instead of ending the process, `--help` lists the driver's own options
+/// (`hideLibraryOptions`), and running out of memory is one error line
+/// (`installOutOfMemoryHandler`). `toolName` must outlive the process.
+void setUpDriver(const char *toolName);
 
 /// Hides from `--help` the options that the LLVM libraries register as they
 /// are loaded (code generation for every target and the like), which a

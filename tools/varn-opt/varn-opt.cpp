@@ -36,7 +36,6 @@
 #include "llvm/Support/Process.h"
 #include "llvm/Support/SourceMgr.h"
 
-#include <csignal>
 #include <cstdio>
 
 using namespace mlir;
@@ -291,11 +290,7 @@ static LogicalResult optMain(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   InitLLVM initLLVM(argc, argv, /*InstallPipeSignalExitHandler=*/false);
-  // A closed pipe is a write error like any other, reported when the
-  // output is kept.
-  std::signal(SIGPIPE, SIG_IGN);
-  varn::driver::hideLibraryOptions();
-  varn::driver::installOutOfMemoryHandler(toolName);
+  varn::driver::setUpDriver(toolName);
   registerTransformsPasses();
   varn::registerAnalysisPasses();
   return asMainReturnCode(optMain(argc, argv));

@@ -26,7 +26,6 @@
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 
-#include <csignal>
 
 using namespace mlir;
 using namespace llvm;
@@ -264,11 +263,7 @@ static LogicalResult translateMain(int argc, char **argv,
 
 int main(int argc, char **argv) {
   InitLLVM initLLVM(argc, argv, /*InstallPipeSignalExitHandler=*/false);
-  // A closed pipe is a write error like any other, reported when the
-  // output is kept.
-  std::signal(SIGPIPE, SIG_IGN);
-  varn::driver::hideLibraryOptions();
-  varn::driver::installOutOfMemoryHandler(toolName);
+  varn::driver::setUpDriver(toolName);
   static cl::opt<bool> emitBytecode(
       "emit-bytecode",
       cl::desc("Write the module of --import-aiger as MLIR bytecode"),
