@@ -84,8 +84,15 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef toolName,
   SmallString<128> model = sys::path::parent_path(file->target);
   sys::path::append(model, "." + sys::path::filename(file->target) +
                                "-%%%%%%%%.tmp");
+  // The temporary of a file that exists is its owner's alone until it takes
+  // the file's mode below: no one who may not read the file can open it in
+  // between and read what is written later.
+  unsigned temporaryMode =
+      file->mode ? sys::fs::owner_read | sys::fs::owner_write
+                 : sys::fs::all_read | sys::fs::all_write;
   int fd;
-  if ((error = sys::fs::createUniqueFile(model, fd, file->temporary))) {
+  if ((error = sys::fs::createUniqueFile(model, fd, file->temporary,
+                                         sys::fs::OF_None, temporaryMode))) {
     file->temporary.clear();
     (void)file->fail(error);
     return nullptr;
