@@ -243,6 +243,12 @@ static LogicalResult optMain(int argc, char **argv) {
               "interrupt)\n";
 
   OutputFormat format = chooseOutputFormat(emitAIGER, outputFilename);
+  if (format == OutputFormat::AIG &&
+      !varn::aiger::getExportAIGERCLOptions().binary) {
+    errs() << toolName << ": error: --aiger-ascii and --emit-aiger=aig ask "
+              "for different variants\n";
+    return failure();
+  }
   bool gzip = StringRef(outputFilename).ends_with(".gz") ||
               varn::aiger::getExportAIGERCLOptions().gzip;
   if (gzip && format == OutputFormat::IR) {
