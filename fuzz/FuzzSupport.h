@@ -1,8 +1,9 @@
 //===- FuzzSupport.h - Steps the fuzz targets share -------------*- C++ -*-===//
 //
-// What the round-trip and export fuzz targets share: the import options they
-// use, a diagnostic recorder, and import, export and print steps that abort
-// with a message when an import or export breaks its contract.
+// What the fuzz targets share: the import budget, the import options of the
+// round trip and the export, a diagnostic recorder, import, export and print
+// steps that abort with a message when an import or export breaks its
+// contract, and an evaluator that compares what two modules compute.
 //
 //===----------------------------------------------------------------------===//
 
@@ -33,7 +34,7 @@ namespace varn {
 namespace fuzz {
 
 /// Bounds what a header of a few bytes can make one import build (binary
-/// inputs take no bytes), so that every input runs in milliseconds.
+/// inputs take no bytes), so that no input takes long.
 constexpr uint64_t importBudget = 1u << 16;
 
 [[noreturn]] inline void fail(const char *what, llvm::StringRef detail = {}) {
@@ -222,8 +223,8 @@ inline std::vector<int> getBehaviour(ondo::OndoModuleOp module,
 }
 
 /// Aborts unless `actual`, imported from an export of `expected`, computes
-/// what `expected` does for `numAssignments` assignments of the inputs and
-/// registers: all of them for up to log2(numAssignments) of those.
+/// what `expected` does for `numAssignments` (at most 256) assignments of the
+/// inputs and registers: all of them for up to log2(numAssignments) of those.
 inline void checkSameBehaviour(ondo::OndoModuleOp expected,
                                ondo::OndoModuleOp actual,
                                unsigned numAssignments) {

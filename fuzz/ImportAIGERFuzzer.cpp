@@ -1,24 +1,22 @@
 //===- ImportAIGERFuzzer.cpp - libFuzzer harness for the AIGER import -----===//
 //
 // Feeds each input, unterminated so that the sanitizers see any read past its
-// end, through the two ways in: the library call into a module that already
-// holds an operation, and the registered translation; then through the
-// library call once more with every option that adds to the import on. It
-// aborts when an import fails without a located error (for a gzip input, an
-// error about the stream is located at the file as a whole), when a reading
-// failure changes the caller's module, when a successful import leaves
-// anything but one verified hardware module, when the two ways disagree, or
-// when the options change whether the file imports for any other reason
-// than the checks they add.
+// end, through the two ways in, both under an import budget: the library call
+// into a module that already holds an operation, and the registered
+// translation; then through the library call once more with every option
+// that adds to the import on. It aborts when an import fails without a
+// located error (for a gzip input, an error about the stream is located at
+// the file as a whole), when a reading failure changes the caller's module,
+// when a successful import leaves anything but one verified hardware module,
+// when the two ways disagree, or when the options change whether the file
+// imports for any other reason than the checks they add.
 //
 //===----------------------------------------------------------------------===//
 
-#include "aiger/AIGERFormat.h"
-#include "aiger/AIGERLexer.h"
+#include "FuzzSupport.h"
 #include "aiger/Gzip.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/ImportErrors.h"
-#include "aiger/Limits.h"
 #include "varn/Dialect/Ondo.h"
 
 #include "mlir/IR/Builders.h"
@@ -167,9 +165,15 @@ bool fuzzLibraryCall(llvm::StringRef input,
   return true;
 }
 
+/// The registered translation, with the budget that the library calls get.
 const Translation &getImportTranslation() {
   static const Translation *translation = [] {
     varn::aiger::registerImportAIGERTranslation();
+    std::string budget =
+        "--aiger-max-objects=" + std::to_string(varn::fuzz::importBudget);
+    const char *args[] = {"fuzzer", budget.c_str()};
+    if (!llvm::cl::ParseCommandLineOptions(2, args, "", &llvm::errs()))
+      fail("the translation has no budget option");
     llvm::cl::opt<const Translation *, false, TranslationParser> option(
         "fuzz-translation");
     const Translation *result = nullptr;
@@ -200,54 +204,18 @@ bool fuzzTranslation(llvm::StringRef input) {
   return translated;
 }
 
-/// Binary inputs take no bytes, so a few bytes can announce millions of
-/// them, and the import then builds millions of ports, which is correct and
-/// too slow to fuzz. Inputs that announce more than this are skipped, up to
-/// the importer's limit: above it, the import fails at once and is fuzzed.
-/// The lit tests cover the headers in between.
-constexpr unsigned maxFuzzedBinaryInputs = 1u << 16;
-static_assert(maxFuzzedBinaryInputs < varn::aiger::maxBinaryInputs);
-
-/// Whether `input` is a binary file whose header announces a number of
-/// inputs above `maxFuzzedBinaryInputs` that the importer accepts. The
-/// header is split by the importer's own lexer, and its first identifier
-/// found as the importer finds it, past any other token.
-bool announcesManyBinaryInputs(llvm::StringRef input) {
-  using varn::aiger::detail::Token;
-  using varn::aiger::detail::TokenKind;
-  // The lexer keeps the buffer's name in a context; one serves every input.
-  static MLIRContext context(MLIRContext::Threading::DISABLED);
-  auto buffer = llvm::MemoryBuffer::getMemBuffer(
-      input, bufferName, /*RequiresNullTerminator=*/false);
-  varn::aiger::detail::AIGERLexer lexer(*buffer, &context);
-  Token format = lexer.nextToken();
-  while (!format.is(TokenKind::Identifier) && !format.is(TokenKind::EndOfFile))
-    format = lexer.nextToken();
-  if (!format.is(TokenKind::Identifier) ||
-      format.spelling != varn::aiger::binaryFormatName)
-    return false;
-  Token maxIndex = lexer.nextToken(), count = lexer.nextToken();
-  // A count beyond 64 bits is an invalid number, which fails at once too.
-  unsigned long long numInputs;
-  return maxIndex.is(TokenKind::Number) &&
-         count.is(TokenKind::Number) &&
-         !count.spelling.getAsInteger(10, numInputs) &&
-         numInputs > maxFuzzedBinaryInputs &&
-         numInputs <= varn::aiger::maxBinaryInputs;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   llvm::StringRef input(reinterpret_cast<const char *>(data), size);
-  if (announcesManyBinaryInputs(input))
-    return -1;
+  varn::aiger::ImportAIGEROptions defaults;
+  defaults.maxObjects = varn::fuzz::importBudget;
   std::string error;
-  bool imported = fuzzLibraryCall(input, {}, error);
+  bool imported = fuzzLibraryCall(input, defaults, error);
   if (imported != fuzzTranslation(input))
     fail("the library call and the translation disagree");
 
-  varn::aiger::ImportAIGEROptions everything;
+  varn::aiger::ImportAIGEROptions everything = defaults;
   everything.keepInitialValues = true;
   everything.buildLiveness = true;
   bool importedWithOptions = fuzzLibraryCall(input, everything, error);
