@@ -1,7 +1,8 @@
 //===- ExportFuzzer.cpp - libFuzzer harness for the AIGER export ----------===//
 //
 // Builds a small hardware module from each input, one choice per byte or
-// two: ports, gates, constants, registers, properties and foreign ops, their
+// two: ports, a comment, gates, constants, registers (with an initial value,
+// marked uninitialised, or neither), properties and foreign ops, their
 // operands picked anywhere in the module (cycles and values of the wrong type
 // included), and names made of characters a symbol table can and cannot
 // hold. A module that does not verify must say why; one that verifies must
@@ -160,13 +161,16 @@ void ModuleGenerator::createOp() {
   }
   case 5:
   case 6: {
+    // An initial value, the mark of an uninitialised register, neither, or
+    // (which the verifier rejects) both.
     Type type = pickType();
     BoolAttr initial;
     if (data.ConsumeBool())
       initial = builder.getBoolAttr(data.ConsumeBool());
+    bool uninitialized = data.ConsumeIntegralInRange<unsigned>(0, 3) == 0;
     op = rilt::CompRegOp::create(builder, loc, type, placeholder(type),
                                  placeholder(clock), pickOptionalName(),
-                                 initial);
+                                 initial, uninitialized);
     break;
   }
   case 7:
@@ -214,8 +218,12 @@ ondo::OndoModuleOp ModuleGenerator::generate(ModuleOp parent) {
                      ondo::PortDirection::Output, numInputs + i});
 
   builder.setInsertionPointToEnd(parent.getBody());
-  auto module = ondo::OndoModuleOp::create(builder, loc,
-                                           builder.getStringAttr("m"), ports);
+  // A comment, which the export writes unless its options give another.
+  StringAttr comment;
+  if (data.ConsumeBool())
+    comment = builder.getStringAttr(data.ConsumeRandomLengthString(16));
+  auto module = ondo::OndoModuleOp::create(
+      builder, loc, builder.getStringAttr("m"), ports, {}, {}, comment);
   Block *body = module.getBodyBlock();
   llvm::append_range(values, body->getArguments());
   Operation *terminator = body->getTerminator();

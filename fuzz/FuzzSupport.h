@@ -50,6 +50,7 @@ inline aiger::ImportAIGEROptions keepEverything() {
   aiger::ImportAIGEROptions options;
   options.keepInitialValues = true;
   options.buildLiveness = true;
+  options.keepComment = true;
   options.maxObjects = importBudget;
   return options;
 }
@@ -190,12 +191,14 @@ inline std::vector<int> getBehaviour(ondo::OndoModuleOp module,
   module.walk([&](rilt::CompRegOp reg) {
     anyInitialValue |= bool(reg.getInitialAttr());
   });
-  // Without any initial value every register starts at 0; with some, one
-  // without is uninitialised (-1).
+  // A register marked uninitialised may start at either value (-1); one
+  // with neither an initial value nor the mark starts at 0, unless another
+  // register has an initial value, which makes it uninitialised.
   module.walk([&](rilt::CompRegOp reg) {
     behaviour.push_back(evaluate(reg.getInput()));
     mlir::BoolAttr initial = reg.getInitialAttr();
-    behaviour.push_back(initial ? initial.getValue() : -int(anyInitialValue));
+    bool uninitialized = reg.getUninitialized() || anyInitialValue;
+    behaviour.push_back(initial ? initial.getValue() : -int(uninitialized));
   });
   auto holds = [&](mlir::Value property, mlir::Value enable) {
     return (enable && !evaluate(enable)) || evaluate(property);

@@ -218,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   varn::aiger::ImportAIGEROptions everything = defaults;
   everything.keepInitialValues = true;
   everything.buildLiveness = true;
+  everything.keepComment = true;
   bool importedWithOptions = fuzzLibraryCall(input, everything, error);
   if (importedWithOptions && !imported)
     fail("a file that fails to import imports with the options");

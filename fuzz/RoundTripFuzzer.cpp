@@ -1,12 +1,13 @@
 //===- RoundTripFuzzer.cpp - libFuzzer harness for import then export -----===//
 //
-// Imports each input with everything kept that the options can keep and,
-// when that succeeds, requires the module to export in both variants. From
-// the first export on, import then export is a fixpoint: the binary file
-// imports and exports to itself, and so does the ASCII file of the same
-// module. The binary and the ASCII file of one module import to the same IR,
-// and what the binary file imports to computes what the input's module does
-// (compared on a few assignments of its inputs and registers).
+// Imports each input with everything kept that the options can keep
+// (initial values, liveness sections, the comment section) and, when that
+// succeeds, requires the module to export in both variants. From the first
+// export on, import then export is a fixpoint: the binary file imports and
+// exports to itself, and so does the ASCII file of the same module. The
+// binary and the ASCII file of one module import to the same IR, and what
+// the binary file imports to computes what the input's module does (compared
+// on a few assignments of its inputs and registers).
 //
 //===----------------------------------------------------------------------===//
 
