@@ -162,6 +162,7 @@ int main(int argc, char **argv) {
   varn::aiger::ImportAIGEROptions optionSets[2];
   optionSets[1].keepInitialValues = true;
   optionSets[1].buildLiveness = true;
+  optionSets[1].keepComment = true;
 
   // The notes, on a context of their own without threads.
   std::vector<Outcome> expected;
