@@ -8,6 +8,7 @@
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <string>
@@ -49,8 +50,14 @@ static StringRef getInputFileName() {
 }
 
 /// Reports running out of memory and ends the process. It allocates
-/// nothing: the heap is exhausted.
+/// nothing: the heap is exhausted. Threads that run out together (the
+/// verifier's, say) report once: the first ends the process while the
+/// others wait.
 [[noreturn]] static void reportOutOfMemory() {
+  static std::atomic<bool> reporting{false};
+  if (reporting.exchange(true))
+    for (;;)
+      ::pause();
   auto print = [](StringRef text) {
     while (!text.empty()) {
       ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
