@@ -20,7 +20,7 @@ namespace varn {
 
 /// The figures of a hardware module as an AIGER file would hold them.
 struct AIGStats {
-  /// One-bit input ports; the clock is no input.
+  /// Input ports other than the clock.
   uint64_t inputs = 0;
   /// Output ports.
   uint64_t outputs = 0;
