@@ -64,16 +64,19 @@ void AndInverterOp::print(OpAsmPrinter &printer) {
 }
 
 LogicalResult AndInverterOp::verify() {
-  if (getInputs().empty())
+  // The inputs are all the operands: read them and the flags once.
+  OperandRange inputs = (*this)->getOperands();
+  size_t numFlags = getInvertedAttr().size();
+  if (inputs.empty())
     return emitOpError("requires at least one input");
-  if (getInverted().size() != getInputs().size())
-    return emitOpError("has ")
-           << getInverted().size() << " inversion flags for "
-           << getInputs().size() << " inputs";
-  for (Value input : getInputs())
-    if (input.getType() != getType())
+  if (numFlags != inputs.size())
+    return emitOpError("has ") << numFlags << " inversion flags for "
+                               << inputs.size() << " inputs";
+  Type type = getType();
+  for (Value input : inputs)
+    if (input.getType() != type)
       return emitOpError("input type ")
-             << input.getType() << " differs from result type " << getType();
+             << input.getType() << " differs from result type " << type;
   return success();
 }
 
@@ -220,9 +223,41 @@ static bool hasInputs(AndInverterOp gate, ArrayRef<GateInput> inputs) {
   return true;
 }
 
+/// Whether `gate` is a gate of two distinct inputs in canonical order, none
+/// of them a constant or a gate of one input: the common case, in which no
+/// rule applies, told apart without building the canonical inputs.
+static bool isCanonicalPair(AndInverterOp gate) {
+  Block *block = gate->getBlock();
+  if (!block || gate->getNumOperands() != 2 ||
+      gate.getInvertedAttr().size() != 2)
+    return false;
+  Value first = gate->getOperand(0), second = gate->getOperand(1);
+  for (Value input : {first, second}) {
+    // Only values of the gate's block stand in the canonical order.
+    Operation *def = input.getDefiningOp();
+    if (!def) {
+      if (cast<BlockArgument>(input).getOwner() != block)
+        return false;
+      continue;
+    }
+    if (def->getBlock() != block)
+      return false;
+    if (auto inner = dyn_cast<AndInverterOp>(def)) {
+      if (inner->getNumOperands() == 1)
+        return false;
+      continue;
+    }
+    if (def->hasTrait<OpTrait::ConstantLike>())
+      return false;
+  }
+  return first != second && comesFirst(first, second);
+}
+
 /// Folds a gate to a constant or to one of its inputs, or else brings its
 /// inputs into canonical form in place.
 OpFoldResult AndInverterOp::fold(FoldAdaptor) {
+  if (isCanonicalPair(*this))
+    return {};
   CanonicalInputs canonical = ::canonicalize(*this);
   if (canonical.isFalse)
     return IntegerAttr::get(getType(), 0);
@@ -252,14 +287,15 @@ OpFoldResult AndInverterOp::fold(FoldAdaptor) {
 /// users of the input with the fewest uses, which a walk of all use lists
 /// side by side finds at the cost of the shortest.
 static AndInverterOp findEqualGate(AndInverterOp gate) {
-  if (gate.getInputs().empty())
+  OperandRange inputs = gate->getOperands();
+  if (inputs.empty())
     return {};
   SmallVector<Value::use_iterator, 4> cursors;
-  for (Value input : gate.getInputs())
+  for (Value input : inputs)
     cursors.push_back(input.use_begin());
   Value leastUsed;
   while (!leastUsed)
-    for (auto [cursor, input] : llvm::zip(cursors, gate.getInputs())) {
+    for (auto [cursor, input] : llvm::zip(cursors, inputs)) {
       if (cursor == input.use_end()) {
         leastUsed = input;
         break;
