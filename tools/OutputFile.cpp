@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 
+#include "mlir/Support/FileUtilities.h"
 #include "llvm/Support/Errc.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Path.h"
@@ -158,5 +159,22 @@ LogicalResult OutputFile::keep() {
     sys::DontRemoveFileOnSignal(temporary);
   }
   done = true;
+  return success();
+}
+
+LogicalResult varn::driver::openOutputAndInput(
+    StringRef toolName, StringRef outputName, StringRef inputName,
+    std::optional<Align> alignment, std::unique_ptr<OutputFile> &output,
+    std::unique_ptr<MemoryBuffer> &input) {
+  output = OutputFile::open(toolName, outputName);
+  if (!output)
+    return failure();
+  std::string errorMessage;
+  input = alignment ? mlir::openInputFile(inputName, *alignment, &errorMessage)
+                    : mlir::openInputFile(inputName, &errorMessage);
+  if (!input) {
+    errs() << errorMessage << "\n";
+    return failure();
+  }
   return success();
 }

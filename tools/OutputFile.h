@@ -1,7 +1,8 @@
 //===- OutputFile.h - Outputs that replace their file only on success -----===//
 //
 // The drivers' `-o`: a failed run leaves the named file as it was, a write
-// error is one line on stderr, and devices and pipes are written in place.
+// error is one line on stderr, and devices and pipes are written in place;
+// and the order in which a driver opens its output and its input.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,7 +11,9 @@
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Alignment.h"
 #include "llvm/Support/LogicalResult.h"
+#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <memory>
@@ -76,6 +79,16 @@ private:
   bool closesFile = true;
   bool closed = false, done = false;
 };
+
+/// Opens the output `outputName`, then reads the input `inputName` (with
+/// `alignment`, when the reader asks for one), so that an output that cannot
+/// be written fails before a large input is read. Reports what fails and
+/// returns failure; `output` and `input` are set on success.
+llvm::LogicalResult
+openOutputAndInput(llvm::StringRef toolName, llvm::StringRef outputName,
+                   llvm::StringRef inputName, std::optional<llvm::Align> alignment,
+                   std::unique_ptr<OutputFile> &output,
+                   std::unique_ptr<llvm::MemoryBuffer> &input);
 
 } // namespace driver
 } // namespace varn

@@ -26,7 +26,6 @@
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassRegistry.h"
-#include "mlir/Support/FileUtilities.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
 #include "llvm/ADT/STLExtras.h"
@@ -261,18 +260,12 @@ static LogicalResult optMain(int argc, char **argv) {
     errs() << toolName << ": error: cannot write gzip of a split input\n";
     return failure();
   }
-  // An output that cannot be written fails before a large input is read.
-  std::unique_ptr<varn::driver::OutputFile> output =
-      varn::driver::OutputFile::open(toolName, outputFilename);
-  if (!output)
+  std::unique_ptr<varn::driver::OutputFile> output;
+  std::unique_ptr<MemoryBuffer> input;
+  if (failed(varn::driver::openOutputAndInput(toolName, outputFilename,
+                                              inputFilename, std::nullopt,
+                                              output, input)))
     return failure();
-  std::string errorMessage;
-  std::unique_ptr<MemoryBuffer> input =
-      openInputFile(inputFilename, &errorMessage);
-  if (!input) {
-    errs() << errorMessage << "\n";
-    return failure();
-  }
   bool aigerInput = isAIGER(input->getBuffer(), inputFilename);
   if (!aigerInput && format == OutputFormat::IR) {
     if (failed(MlirOptMain(output->os(), std::move(input), registry, config)))

@@ -17,7 +17,6 @@
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/MLIRContext.h"
-#include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
@@ -181,21 +180,12 @@ static LogicalResult translateMain(int argc, char **argv,
     errs() << toolName << ": error: cannot write gzip of a split input\n";
     return failure();
   }
-  // An output that cannot be written fails before a large input is read.
-  std::unique_ptr<varn::driver::OutputFile> output =
-      varn::driver::OutputFile::open(toolName, outputFilename);
-  if (!output)
-    return failure();
-  std::string errorMessage;
+  std::unique_ptr<varn::driver::OutputFile> output;
   std::unique_ptr<MemoryBuffer> input;
-  if (auto alignment = translationsRequested[0]->getInputAlignment())
-    input = openInputFile(inputFilename, *alignment, &errorMessage);
-  else
-    input = openInputFile(inputFilename, &errorMessage);
-  if (!input) {
-    errs() << errorMessage << "\n";
+  if (failed(varn::driver::openOutputAndInput(
+          toolName, outputFilename, inputFilename,
+          translationsRequested[0]->getInputAlignment(), output, input)))
     return failure();
-  }
 
   // Runs the translations one after the other over one chunk of the input,
   // each in a context of its own; the last one writes to `os`.
