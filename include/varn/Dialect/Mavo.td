@@ -57,6 +57,9 @@ def AndInverterOp : Op<Mavo_Dialect, "aig.and_inv", [Pure]> {
   let hasVerifier = 1;
   let hasFolder = 1;
   let hasCanonicalizeMethod = 1;
+  let extraClassDeclaration = [{
+    static ::varn::TraitLookup<AndInverterOp> getHasTraitFn() { return {}; }
+  }];
 }
 
 #endif // VARN_DIALECTS_MAVO_TD

@@ -57,6 +57,9 @@ def CompRegOp : Op<Rilt_Dialect, "compreg", [
     }]>
   ];
   let hasVerifier = 1;
+  let extraClassDeclaration = [{
+    static ::varn::TraitLookup<CompRegOp> getHasTraitFn() { return {}; }
+  }];
 }
 
 #endif // VARN_DIALECTS_RILT_TD
