@@ -59,6 +59,7 @@ def AndInverterOp : Op<Mavo_Dialect, "aig.and_inv", [Pure]> {
   let hasCanonicalizeMethod = 1;
   let extraClassDeclaration = [{
     static ::varn::TraitLookup<AndInverterOp> getHasTraitFn() { return {}; }
+    static ::varn::PrintHook<AndInverterOp> getPrintAssemblyFn() { return {}; }
   }];
 }
 

@@ -59,6 +59,7 @@ def CompRegOp : Op<Rilt_Dialect, "compreg", [
   let hasVerifier = 1;
   let extraClassDeclaration = [{
     static ::varn::TraitLookup<CompRegOp> getHasTraitFn() { return {}; }
+    static ::varn::PrintHook<CompRegOp> getPrintAssemblyFn() { return {}; }
   }];
 }
 
