@@ -47,20 +47,34 @@ ParseResult AndInverterOp::parse(OpAsmParser &parser, OperationState &result) {
 }
 
 void AndInverterOp::print(OpAsmPrinter &printer) {
-  printer << ' ';
+  // The punctuation goes to the stream directly: the printer's operators
+  // cost a virtual call each, and a gate is printed twice (once to collect
+  // aliases).
+  raw_ostream &os = printer.getStream();
   ArrayRef<bool> inverted = getInverted();
-  for (auto [index, input] : llvm::enumerate(getInputs())) {
-    if (index)
-      printer << ", ";
-    if (index < inverted.size() && inverted[index])
-      printer << "not ";
-    printer << input;
+  OperandRange inputs = (*this)->getOperands();
+  for (unsigned i = 0, e = inputs.size(); i != e; ++i) {
+    os << (i ? StringRef(", ") : StringRef(" "));
+    if (i < inverted.size() && inverted[i])
+      os << "not ";
+    printer.printOperand(inputs[i]);
   }
   // Only discardable attributes: the flags are printed above, and asking
   // for all attributes would build a dictionary for every gate.
-  printer.printOptionalAttrDict(
-      (*this)->getDiscardableAttrDictionary().getValue());
-  printer << " : " << getType();
+  ArrayRef<NamedAttribute> attrs =
+      (*this)->getDiscardableAttrDictionary().getValue();
+  if (!attrs.empty())
+    printer.printOptionalAttrDict(attrs);
+  // The type of nearly every gate, i1, is written as text, not as a type
+  // with a width to format; an alias that a dialect gives it still wins.
+  os << " : ";
+  Type type = getType();
+  if (succeeded(printer.printAlias(type)))
+    return;
+  if (type.isSignlessInteger(1))
+    os << "i1";
+  else
+    printer.printType(type);
 }
 
 LogicalResult AndInverterOp::verify() {
