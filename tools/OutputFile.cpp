@@ -11,6 +11,9 @@
 using namespace llvm;
 using namespace varn::driver;
 
+/// The buffer of a file written through a temporary.
+static constexpr size_t kFileBufferSize = 1 << 20;
+
 /// The open descriptor that `name` stands for, as the shell's redirections
 /// read these names: /dev/stdout, /dev/stderr, /dev/fd/N and
 /// /proc/self/fd/N. Opened anew, they would reach a file whose own
@@ -100,6 +103,9 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef toolName,
   }
   sys::RemoveFileOnSignal(file->temporary);
   file->ownedStream = std::make_unique<raw_fd_ostream>(fd, true);
+  // A file's block size (4 KiB) would make a printed module of tens of
+  // megabytes thousands of system calls.
+  file->ownedStream->SetBufferSize(kFileBufferSize);
   file->stream = file->ownedStream.get();
   if (file->mode) {
     // Only root may give a file away; others keep their own ownership.
