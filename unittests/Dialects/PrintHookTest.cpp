@@ -1,4 +1,4 @@
-//===- PrintHookTest.cpp - Op names printed under a default dialect -------===//
+//===- PrintHookTest.cpp - Printing the gates' and registers' forms -------===//
 
 #include "varn/Dialect/Dialects.h"
 
@@ -62,6 +62,27 @@ public:
   static StringRef getDialectNamespace() { return "test"; }
 };
 
+/// Gives i1 the alias `!bit`.
+struct BitAlias : public OpAsmDialectInterface {
+  using OpAsmDialectInterface::OpAsmDialectInterface;
+  AliasResult getAlias(Type type, raw_ostream &os) const override {
+    if (!type.isSignlessInteger(1))
+      return AliasResult::NoAlias;
+    os << "bit";
+    return AliasResult::FinalAlias;
+  }
+};
+
+class AliasDialect : public Dialect {
+public:
+  MLIR_DEFINE_EXPLICIT_INTERNAL_INLINE_TYPE_ID(AliasDialect)
+  explicit AliasDialect(MLIRContext *context)
+      : Dialect(getDialectNamespace(), context, TypeID::get<AliasDialect>()) {
+    addInterfaces<BitAlias>();
+  }
+  static StringRef getDialectNamespace() { return "alias"; }
+};
+
 std::string print(Operation *op) {
   std::string text;
   llvm::raw_string_ostream os(text);
@@ -106,6 +127,39 @@ TEST(PrintHookTest, OpNamesUnderADefaultDialect) {
     ASSERT_TRUE(reparsed) << printed;
     EXPECT_EQ(print(*reparsed), printed);
   }
+}
+
+/// The gate's forms beside the common one print as MLIR prints any type and
+/// attribute: an alias a dialect gives i1 (as it does for the register),
+/// another width, a discardable attribute.
+TEST(PrintHookTest, GateTypesAndAttributes) {
+  MLIRContext context;
+  context.loadDialect<TestDialect, AliasDialect, mavo::MavoDialect,
+                      rilt::RiltDialect>();
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(R"mlir(
+    test.scope_mavo {
+    ^bb0(%a: i1, %x: i4, %clock: !rilt.clock):
+      %r = rilt.compreg %a, %clock : i1
+      %g = mavo.aig.and_inv %a, not %r : i1
+      %w = mavo.aig.and_inv %x, not %x {tag = "t"} : i4
+    }
+  )mlir", &context);
+  ASSERT_TRUE(module);
+  std::string printed = print(*module);
+  EXPECT_EQ(printed, R"mlir(!bit = i1
+module {
+  test.scope_mavo {
+  ^bb0(%arg0: !bit, %arg1: i4, %arg2: !rilt.clock):
+    %0 = rilt.compreg %arg0, %arg2 : !bit
+    %1 = mavo.aig.and_inv %arg0, not %0 : !bit
+    %2 = mavo.aig.and_inv %arg1, not %arg1 {tag = "t"} : i4
+  }
+}
+)mlir");
+  OwningOpRef<ModuleOp> reparsed =
+      parseSourceString<ModuleOp>(printed, &context);
+  ASSERT_TRUE(reparsed) << printed;
+  EXPECT_EQ(print(*reparsed), printed);
 }
 
 } // namespace
