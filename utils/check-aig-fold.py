@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """Checks what `varn-opt --canonicalize --cse` makes of AIGER circuits.
 
-    check-aig-fold.py abc PATH...
+    check-aig-fold.py [--passes "FLAGS"] abc PATH...
         Each file, imported, canonicalized and exported, has at most as many
         AND gates as ABC's `strash` leaves of it, and ABC's `cec` proves it
         equivalent to the file (the latches stay, so they correspond). ABC
         reads binary files only, so an ASCII file goes through the export
         first.
-    check-aig-fold.py random [--seed S] [--circuits N]
+    check-aig-fold.py [--passes "FLAGS"] random [--seed S] [--circuits N]
         N random small circuits, full of constants, repeated and complementary
         operands and inverted outputs and latches, come back from the same
         pipeline computing what they computed: simulated side by side on
         random values of inputs and latches, every output, bad state,
         constraint and next state agrees.
 
-A PATH that is a directory stands for the *.aig and *.aag files in it. The
+--passes gives the passes to check in place of "--canonicalize --cse" (for
+example "--aig-strash"). A PATH that is a directory stands for the *.aig and *.aag files in it. The
 tools are taken from PATH (varn-opt; varn-translate and berkeley-abc for
 the first mode). Each file or circuit gives one line, "ok NAME: DETAIL" or
 "FAIL NAME: WHY"; any failure makes the exit status 1.
@@ -33,14 +34,14 @@ from checkutil import run  # noqa: E402
 
 PROG = "check-aig-fold"
 VECTOR_BITS = 256
+PASSES = ["--canonicalize", "--cse"]
 
 
 def optimise(path, out, *export_flags):
-    """Imports, canonicalizes and exports `path` into `out`, binary or ASCII
-    as its suffix says, in one run of varn-opt."""
+    """Imports, optimises with PASSES and exports `path` into `out`, binary
+    or ASCII as its suffix says, in one run of varn-opt."""
     opt = checkutil.tool("varn-opt", PROG)
-    run([opt, path, "--canonicalize", "--cse", "-o", out] +
-        list(export_flags))
+    run([opt, path] + PASSES + ["-o", out] + list(export_flags))
 
 
 def and_count(path):
@@ -188,6 +189,10 @@ def check_random(scratch, rng):
 
 
 def main(argv):
+    global PASSES
+    if len(argv) > 2 and argv[1] == "--passes":
+        PASSES = argv[2].split()
+        argv = argv[:1] + argv[3:]
     if len(argv) < 2 or argv[1] not in ("abc", "random"):
         sys.stderr.write(__doc__)
         return 2

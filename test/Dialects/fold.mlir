@@ -1,9 +1,17 @@
 // The folds and the canonical form of mavo.aig.and_inv, one module per case:
 // each output is what the canonicalizer must leave of the gate it names.
 // Registers and properties stay, and the result is the same run after run
-// and with or without threads.
+// and with or without threads. --aig-strash leaves the same of the gates of
+// hardware modules, and leaves gates elsewhere alone.
 //
-// RUN: varn-opt %s --canonicalize --allow-unregistered-dialect | FileCheck %s
+// RUN: varn-opt %s --canonicalize --allow-unregistered-dialect \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,CANON
+// RUN: varn-opt %s --aig-strash --allow-unregistered-dialect \
+// RUN:   | FileCheck %s --check-prefixes=CHECK,STRASH
+// RUN: varn-opt %s --canonicalize --cse --allow-unregistered-dialect \
+// RUN:   --mlir-print-debuginfo --mlir-print-local-scope | FileCheck %s --check-prefix=LOC
+// RUN: varn-opt %s --aig-strash --allow-unregistered-dialect \
+// RUN:   --mlir-print-debuginfo --mlir-print-local-scope | FileCheck %s --check-prefix=LOC
 // RUN: varn-opt %s --canonicalize --cse --allow-unregistered-dialect > %t.1
 // RUN: varn-opt %s --canonicalize --cse --allow-unregistered-dialect \
 // RUN:   --mlir-disable-threading > %t.2
@@ -138,6 +146,25 @@ ondo.module @wide("a": i4) -> ("u": i4, "v": i4, "w": i4, "x": i4, "y": i4, "z":
   ondo.output %0, %1, %2, %3, %4, %5 : i4, i4, i4, i4, i4, i4
 }
 
+// A gate before the gates it reads is simplified again when they fold; of
+// two equal gates the earlier one stays, with its location.
+// CHECK-LABEL: ondo.module @late_inputs
+// CHECK-NEXT:  ^bb0
+// CHECK-NEXT:    %[[U:.+]] = mavo.aig.and_inv %b, %a : i1
+// CHECK-NEXT:    ondo.output %[[U]], %[[U]], %[[U]] : i1, i1, i1
+// LOC-LABEL:   ondo.module @late_inputs
+// LOC:           mavo.aig.and_inv %b, %a : i1 loc("u")
+ondo.module @late_inputs("a": i1, "b": i1) -> ("x": i1, "y": i1, "z": i1) {
+^bb0(%a: i1, %b: i1):
+  %u = mavo.aig.and_inv %g, %b : i1 loc("u")
+  %v = mavo.aig.and_inv %b, %a : i1 loc("v")
+  %g = mavo.aig.and_inv %a, %t : i1
+  %t = ondo.constant true
+  %w = mavo.aig.and_inv not %n, %b : i1 loc("w")
+  %n = mavo.aig.and_inv not %a, not %a : i1
+  ondo.output %v, %u, %w : i1, i1, i1
+}
+
 // Gates in a cycle of their own neither fold into themselves nor hang.
 // CHECK-LABEL: ondo.module @cycles
 // CHECK-NEXT:  ^bb0
@@ -158,7 +185,8 @@ ondo.module @cycles("a": i1) -> ("x": i1, "y": i1) {
 // CHECK-LABEL: "test.outer"
 // CHECK:         "test.inner"
 // CHECK-NEXT:      %[[X:.+]] = "test.value"
-// CHECK-NEXT:      mavo.aig.and_inv %[[OUTER:.+]], %[[X]] : i1
+// CANON-NEXT:      mavo.aig.and_inv %[[OUTER:.+]], %[[X]] : i1
+// STRASH-NEXT:     mavo.aig.and_inv %[[OUTER:.+]], %[[X]], %[[OUTER]] : i1
 "test.outer"() ({
   %outer = "test.value"() : () -> i1
   "test.inner"() ({

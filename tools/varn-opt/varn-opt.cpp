@@ -15,6 +15,7 @@
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "varn/Analysis/Passes.h"
+#include "varn/Dialect/MavoPasses.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
@@ -292,5 +293,6 @@ int main(int argc, char **argv) {
   varn::driver::setUpDriver(toolName);
   registerTransformsPasses();
   varn::registerAnalysisPasses();
+  mavo::registerMavoPasses();
   return asMainReturnCode(optMain(argc, argv));
 }
