@@ -146,6 +146,18 @@ ondo.module @wide("a": i4) -> ("u": i4, "v": i4, "w": i4, "x": i4, "y": i4, "z":
   ondo.output %0, %1, %2, %3, %4, %5 : i4, i4, i4, i4, i4, i4
 }
 
+// A constant given twice is kept once, and located nowhere.
+// CHECK-LABEL: ondo.module @constants_twice
+// CHECK-NEXT:    %[[T:.+]] = ondo.constant true
+// CHECK-NEXT:    ondo.output %[[T]], %[[T]] : i1, i1
+// LOC-LABEL:   ondo.module @constants_twice
+// LOC-NEXT:      ondo.constant true loc(unknown)
+ondo.module @constants_twice() -> ("x": i1, "y": i1) {
+  %t = ondo.constant true loc("t")
+  %u = ondo.constant true loc("u")
+  ondo.output %t, %u : i1, i1
+}
+
 // A gate before the gates it reads is simplified again when they fold; of
 // two equal gates the earlier one stays, with its location.
 // CHECK-LABEL: ondo.module @late_inputs
