@@ -17,6 +17,16 @@
 // RUN:   --split-input-file --verify-diagnostics --allow-unregistered-dialect \
 // RUN:   %S/verify-errors.mlir
 // RUN: not mlir-opt-22 %s 2>&1 | FileCheck %s --check-prefix=UNKNOWN
+//
+// The same library is a pass plugin: MLIR's driver runs --aig-strash as
+// varn-opt does.
+// RUN: mlir-opt-22 --load-dialect-plugin=%varn_lib/libVarnDialectsPlugin.so \
+// RUN:   --load-pass-plugin=%varn_lib/libVarnDialectsPlugin.so \
+// RUN:   --pass-pipeline='builtin.module(ondo.module(aig-strash))' \
+// RUN:   --allow-unregistered-dialect %S/fold.mlir > %t.strash-mlir-opt
+// RUN: varn-opt --aig-strash --allow-unregistered-dialect %S/fold.mlir \
+// RUN:   > %t.strash-varn-opt
+// RUN: diff %t.strash-varn-opt %t.strash-mlir-opt
 
 // CHECK:      ondo.module @counter("en": i1, "clock": !rilt.clock) -> ("out": i1) {
 // CHECK-NEXT: ^bb0(%en: i1, %clock: !rilt.clock):
