@@ -12,6 +12,7 @@
 
 #include "aiger/AIGERFormat.h"
 #include "aiger/AIGERLexer.h"
+#include "aiger/GateTable.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/LiteralMap.h"
 
@@ -164,8 +165,7 @@ private:
   /// only when the options keep initial values.
   llvm::SmallVector<std::optional<bool>> latchInitialValues;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> outputs;
-  llvm::SmallVector<std::tuple<unsigned, unsigned, unsigned, llvm::SMLoc>>
-      andGates;
+  GateTable andGates;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> badStates;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> constraints;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> fairness;

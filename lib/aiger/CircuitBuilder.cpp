@@ -16,7 +16,7 @@ using namespace varn::aiger;
 using namespace varn::aiger::detail;
 using llvm::SMLoc;
 
-/// Enters every defined literal into `backedges`, without a placeholder yet.
+/// Enters every defined literal into `backedges`, without a value yet.
 /// A literal defined twice cannot be built soundly, so it is rejected here,
 /// before anything is created.
 LogicalResult AIGERParser::defineLiterals(LiteralMap &backedges) {
@@ -37,8 +37,8 @@ LogicalResult AIGERParser::defineLiterals(LiteralMap &backedges) {
   for (auto &[current, next, loc] : latches)
     if (failed(define(current, loc)))
       return failure();
-  for (auto &[lhs, rhs0, rhs1, loc] : andGates)
-    if (failed(define(lhs, loc)))
+  for (size_t index = 0, e = andGates.size(); index < e; ++index)
+    if (auto &[lhs, rhs0, rhs1, loc] = andGates[index]; failed(define(lhs, loc)))
       return failure();
   return success();
 }
@@ -98,10 +98,7 @@ Value AIGERParser::getLiteralValue(unsigned literal, LiteralMap &backedges,
                                     builder.getIntegerAttr(i1, literal));
   if (literal / 2 > maxVarIndex)
     return {};
-  const varn::Backedge *entry = backedges.find(literal & ~1u);
-  if (!entry)
-    return {};
-  Value value = *entry;
+  Value value = backedges.get(literal & ~1u);
   if (!(literal & 1) || !value)
     return value;
   return createAndInverter(loc, value, /*inverted=*/true);
@@ -112,18 +109,16 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
                                         LiteralMap &backedges) {
   Block *body = hwModule.getBodyBlock();
 
-  // Each entry is one definition: `defineLiterals` admits no literal twice.
-  backedges.assignPlaceholders([&] { return placeholders.get(i1); });
-
+  // Gates that use a variable defined further on read a placeholder.
+  backedges.setPlaceholders(placeholders, i1);
   for (auto [index, input] : llvm::enumerate(inputs))
-    backedges[input.first].setValue(body->getArgument(index));
+    backedges.set(input.first, body->getArgument(index));
 
   // Made on a second thread, if there is one, while the registers and the
   // gates are created here; none with one location for the file.
-  ArrayRef<GateLocations::Gate> locatedGates = andGates;
-  if (fileLocation)
-    locatedGates = {};
-  GateLocations gateLocations(lexer, locatedGates, context);
+  std::optional<GateLocations> gateLocations;
+  if (!fileLocation)
+    gateLocations.emplace(lexer, andGates, context);
 
   // Their next states are connected once every gate exists.
   SmallVector<rilt::CompRegOp> registers;
@@ -142,15 +137,18 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
       else
         reg.setUninitialized(true);
     }
-    backedges[current].setValue(reg.getResult());
+    backedges.set(current, reg.getResult());
     registers.push_back(reg);
   }
 
-  for (auto [index, entry] : llvm::enumerate(andGates)) {
+  for (size_t index = 0, e = andGates.size(); index < e; ++index) {
     reportGateProgress(index, 0.5);
-    auto &[lhs, rhs0, rhs1, loc] = entry;
+    // The gates behind are built: their memory goes to the next ones.
+    if (index % GateTable::chunkSize == 0)
+      andGates.dropBefore(index);
+    auto &[lhs, rhs0, rhs1, loc] = andGates[index];
     Location gateLoc =
-        fileLocation ? Location(fileLocation) : gateLocations.get(index);
+        fileLocation ? Location(fileLocation) : gateLocations->get(index);
     // Negated operands are expressed by the gate's flags.
     Value operand0 = getLiteralValue(rhs0 & ~1u, backedges, gateLoc);
     Value operand1 = getLiteralValue(rhs1 & ~1u, backedges, gateLoc);
@@ -158,7 +156,7 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
       return emitError(loc, undefinedGateOperandError);
     Value gate = createAndInverter(gateLoc, {operand0, operand1},
                                    {bool(rhs0 & 1), bool(rhs1 & 1)});
-    backedges[lhs].setValue(gate);
+    backedges.set(lhs, gate);
   }
 
   // Next states at the registers' own locations.

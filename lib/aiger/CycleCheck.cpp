@@ -18,20 +18,21 @@ using namespace varn::aiger::detail;
 LogicalResult AIGERParser::checkCombinationalCycles() {
   // Operands that all name smaller variables than their gates, as producers
   // write them and as binary deltas other than 0 imply, admit no cycle.
-  auto isOrdered = [](auto &gate) {
-    auto &[lhs, rhs0, rhs1, loc] = gate;
+  unsigned numGates = andGates.size();
+  auto isOrdered = [&](unsigned index) {
+    auto &[lhs, rhs0, rhs1, loc] = andGates[index];
     return rhs0 / 2 < lhs / 2 && rhs1 / 2 < lhs / 2;
   };
-  if (llvm::all_of(andGates, isOrdered))
+  if (llvm::all_of(llvm::seq(0u, numGates), isOrdered))
     return success();
 
   // Gate j usually defines variable I + L + j + 1; the others are looked up.
-  unsigned numGates = andGates.size();
   uint64_t firstVariable = uint64_t(numInputs) + numLatches + 1;
   llvm::DenseMap<unsigned, unsigned> displacedGates;
-  for (auto [index, gate] : llvm::enumerate(andGates))
-    if (std::get<0>(gate) / 2 != firstVariable + index)
-      displacedGates.try_emplace(std::get<0>(gate) / 2, index);
+  for (unsigned index = 0; index < numGates; ++index)
+    if (unsigned variable = std::get<0>(andGates[index]) / 2;
+        variable != firstVariable + index)
+      displacedGates.try_emplace(variable, index);
   // The gate that defines the variable of `literal`, or `numGates`.
   auto getGate = [&](unsigned literal) -> unsigned {
     uint64_t variable = literal / 2;

@@ -10,14 +10,14 @@ using namespace mlir;
 using namespace varn::aiger;
 using namespace varn::aiger::detail;
 
-GateLocations::GateLocations(AIGERLexer &lexer, ArrayRef<Gate> gates,
+GateLocations::GateLocations(AIGERLexer &lexer, const GateTable &gates,
                              MLIRContext *context)
     : lexer(lexer), gates(gates) {
   size_t numChunks = llvm::divideCeil(gates.size(), chunkSize);
   if (!context->isMultithreadingEnabled() || numChunks < 2)
     return;
   lexer.prepareLocations();
-  locations.resize(gates.size());
+  locations.resize(std::min(gates.size(), ringSize));
   sync = std::make_shared<Sync>();
   sync->done.resize(numChunks);
   // Nobody waits for the future: a task that starts after the import has
@@ -38,13 +38,22 @@ GateLocations::~GateLocations() {
     return;
   std::unique_lock<std::mutex> lock(sync->mutex);
   sync->stopping = true;
+  sync->changed.notify_all();
   sync->changed.wait(lock, [&] { return !sync->taskRunning; });
 }
 
 void GateLocations::runTask(Sync &sync) {
   std::unique_lock<std::mutex> lock(sync.mutex);
   LineCursor taskCursor;
-  while (!sync.stopping && sync.nextChunk < sync.done.size()) {
+  size_t numChunks = sync.done.size();
+  while (true) {
+    // Waits while the ring has no room for the next chunk.
+    sync.changed.wait(lock, [&] {
+      return sync.stopping || sync.nextChunk >= numChunks ||
+             sync.nextChunk < sync.readChunk + ringChunks;
+    });
+    if (sync.stopping || sync.nextChunk >= numChunks)
+      break;
     size_t chunk = sync.nextChunk++;
     lock.unlock();
     makeChunk(chunk, taskCursor);
@@ -59,11 +68,15 @@ void GateLocations::runTask(Sync &sync) {
 void GateLocations::makeChunk(size_t chunk, LineCursor &cursor) {
   size_t end = std::min(gates.size(), (chunk + 1) * chunkSize);
   for (size_t index = chunk * chunkSize; index < end; ++index)
-    locations[index] = lexer.makeLocation(std::get<3>(gates[index]), cursor);
+    locations[index % ringSize] =
+        lexer.makeLocation(std::get<3>(gates[index]), cursor);
 }
 
 void GateLocations::waitForChunk(size_t chunk) {
   std::unique_lock<std::mutex> lock(sync->mutex);
+  // The chunks below are read: their room in the ring is free.
+  sync->readChunk = chunk;
+  sync->changed.notify_all();
   while (!sync->done[chunk]) {
     // Taken by the task, which is making it.
     if (sync->nextChunk > chunk) {

@@ -9,6 +9,7 @@
 #define VARN_AIGER_GATELOCATIONS_H
 
 #include "aiger/AIGERLexer.h"
+#include "aiger/GateTable.h"
 
 #include "mlir/IR/Location.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -28,22 +29,23 @@ namespace detail {
 ///
 /// Making a location is a lookup in MLIR's uniquer and, with the creation of
 /// the operations, most of what an import costs. Neither splits among
-/// threads to any gain, but the two can run side by side: when the context
-/// has multithreading enabled, a task on its thread pool makes the
-/// locations a chunk at a time, in table order, while the importing thread
-/// creates the gates a chunk behind. A chunk that nobody has taken yet is
-/// made by whichever thread comes to it first, and the importing thread
-/// waits only for a chunk that the running task is making: it never waits
-/// for the task to start, since the pool may be busy, or the import may
-/// itself run on the pool's only thread. The task reads only the lexer's
-/// line table and the gate table, and writes only the chunks it takes; the
-/// operations, the placeholders and every diagnostic stay on the importing
-/// thread. Without threading, each location is made when it is asked for.
+/// threads to any gain (two threads making locations contend for the
+/// uniquer's locks and take longer than one), but the two can run side by
+/// side: when the context has multithreading enabled, a task on its thread
+/// pool makes the locations a chunk at a time, in table order, while the
+/// importing thread creates the gates behind it. The task runs at most
+/// `ringChunks` chunks ahead, so the locations take a small ring rather than
+/// a table as long as the gates'. A chunk that nobody has taken yet is made
+/// by whichever thread comes to it first, and the importing thread waits
+/// only for a chunk that the running task is making: it never waits for the
+/// task to start, since the pool may be busy, or the import may itself run
+/// on the pool's only thread. The task reads only the lexer's line table and
+/// the gate table, and writes only the chunks it takes; the operations, the
+/// placeholders and every diagnostic stay on the importing thread. Without
+/// threading, each location is made when it is asked for.
 class LLVM_LIBRARY_VISIBILITY GateLocations {
 public:
-  using Gate = std::tuple<unsigned, unsigned, unsigned, llvm::SMLoc>;
-
-  GateLocations(AIGERLexer &lexer, llvm::ArrayRef<Gate> gates,
+  GateLocations(AIGERLexer &lexer, const GateTable &gates,
                 mlir::MLIRContext *context);
   /// Stops the task, and waits for it while it runs: also when the import
   /// failed halfway, nothing it touches may go away under it.
@@ -55,12 +57,17 @@ public:
       return lexer.makeLocation(std::get<3>(gates[index]));
     if (index >= readyEnd)
       waitForChunk(index / chunkSize);
-    return locations[index];
+    return locations[index % ringSize];
   }
 
 private:
-  /// Enough gates to pay for a lock and a wake-up.
-  static constexpr size_t chunkSize = 4096;
+  /// Enough gates to pay for a lock and a wake-up; the table's chunks, so
+  /// that the importing thread may drop those it has built.
+  static constexpr size_t chunkSize = GateTable::chunkSize;
+  /// How many chunks the task may have made or be making from the one the
+  /// importing thread reads on.
+  static constexpr size_t ringChunks = 32;
+  static constexpr size_t ringSize = ringChunks * chunkSize;
 
   /// What the importing thread and the task share. The task holds it too,
   /// so that a task that starts only after the import has ended finds it.
@@ -68,8 +75,11 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     size_t nextChunk = 0;
+    /// The chunk the importing thread reads; the ring has room for the
+    /// chunks below it plus `ringChunks`.
+    size_t readChunk = 0;
     std::vector<bool> done;
-    /// The task may not start taking chunks.
+    /// The task may not take chunks any more.
     bool stopping = false;
     /// The task has started and has not ended.
     bool taskRunning = false;
@@ -81,7 +91,8 @@ private:
   void waitForChunk(size_t chunk);
 
   AIGERLexer &lexer;
-  llvm::ArrayRef<Gate> gates;
+  const GateTable &gates;
+  /// Gate `index`'s location is at `index % ringSize`.
   std::vector<mlir::FileLineColLoc> locations;
   /// Gates below it are known to have their locations.
   size_t readyEnd = 0;

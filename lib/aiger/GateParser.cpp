@@ -31,7 +31,7 @@ LogicalResult AIGERParser::parseAsciiAndGates() {
       return emitError(loc, "invalid AND gate LHS literal");
     if (!areInRange(lhs, rhs0, rhs1))
       return emitError(loc, "AND gate literal exceeds maximum variable index");
-    andGates.emplace_back(lhs, rhs0, rhs1, loc);
+    andGates.push_back({lhs, rhs0, rhs1, loc});
   }
   return success();
 }
@@ -81,7 +81,7 @@ LogicalResult AIGERParser::parseBinaryAndGates() {
       return emitError(
           lexer.getPosition(),
           "binary AND gate literal exceeds maximum variable index");
-    andGates.emplace_back(lhs, rhs0, rhs1, start);
+    andGates.push_back({lhs, rhs0, rhs1, start});
   }
   return success();
 }

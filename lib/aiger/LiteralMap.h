@@ -1,7 +1,7 @@
-//===- LiteralMap.h - The placeholder of each defined literal ---*- C++ -*-===//
+//===- LiteralMap.h - The value of each defined literal ---------*- C++ -*-===//
 //
-// Maps every literal that a file defines to the placeholder that stands for
-// its value until the value is built.
+// Maps every literal that a file defines to its value, or to the placeholder
+// that stands for the value until it is built.
 //
 //===----------------------------------------------------------------------===//
 
@@ -10,8 +10,8 @@
 
 #include "Support/Backedge.h"
 
-#include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/PointerIntPair.h"
 #include "llvm/Support/Compiler.h"
 
 #include <cassert>
@@ -39,68 +39,93 @@ struct LLVM_LIBRARY_VISIBILITY LiteralKeyInfo {
   static bool isEqual(uint64_t lhs, uint64_t rhs) { return lhs == rhs; }
 };
 
-/// The placeholder of every defined literal, by literal. Defined literals
-/// are even, so those below 2M + 2 live in a table indexed by variable when
-/// the file defines about as many variables as M announces (as every file a
+/// The value of every defined literal, by literal. Defined literals are
+/// even, so those below 2M + 2 live in a table indexed by variable when the
+/// file defines about as many variables as M announces (as every file a
 /// tool writes does), which takes no hashing and keeps neighbouring
 /// variables together; the rest, and all of a file whose few definitions M
-/// spreads thinly, in a hash map.
+/// spreads thinly, in a hash map. A literal read before its value is built
+/// gets a placeholder, whose uses move to the value once it is set; the
+/// others, in a file that defines every variable before it uses it, never
+/// need one.
 class LLVM_LIBRARY_VISIBILITY LiteralMap {
 public:
   /// Room for `count` definitions of variables up to `maxVarIndex`; the table
   /// takes at most 16 bytes a definition.
   LiteralMap(unsigned maxVarIndex, size_t count) {
     uint64_t variables = uint64_t(maxVarIndex) + 1;
-    if (variables <= 2 * uint64_t(count) + 32) {
+    if (variables <= 2 * uint64_t(count) + 32)
       table.resize(variables);
-      defined.resize(variables);
-    } else {
+    else
       hashed.reserve(count);
-    }
   }
 
-  /// Enters `literal`, which is even, without a placeholder; false when it
-  /// is already in.
+  /// Enters `literal`, which is even, without a value; false when it is
+  /// already in.
   bool define(unsigned literal) {
     assert(!(literal & 1) && "a defined literal is even");
     unsigned variable = literal / 2;
     if (variable >= table.size())
-      return hashed.try_emplace(literal).second;
-    if (defined.test(variable))
+      return hashed.try_emplace(literal, Entry(nullptr, Defined)).second;
+    if (table[variable].getInt() != Undefined)
       return false;
-    defined.set(variable);
+    table[variable].setInt(Defined);
     return true;
   }
 
-  /// Gives every defined literal a placeholder made by `make`.
-  template <typename MakeFn> void assignPlaceholders(MakeFn make) {
-    for (unsigned variable : defined.set_bits())
-      table[variable] = make();
-    for (auto &entry : hashed)
-      entry.second = make();
+  /// Where placeholders of `type` come from; needed before the first read of
+  /// a literal whose value is not built yet.
+  void setPlaceholders(varn::BackedgeBuilder &builder, mlir::Type type) {
+    placeholders = &builder;
+    placeholderType = type;
   }
 
-  /// The placeholder of a defined literal, or null (also for any odd one).
-  const varn::Backedge *find(unsigned literal) const {
+  /// The value of a defined literal, or its placeholder while the value is
+  /// not built; null for an undefined one (also for any odd one).
+  mlir::Value get(unsigned literal) {
+    Entry *entry = find(literal);
+    if (!entry || entry->getInt() == Undefined)
+      return {};
+    if (entry->getInt() == Defined) {
+      assert(placeholders && "a literal read before its value needs a "
+                             "placeholder");
+      mlir::Value placeholder = placeholders->get(
+          placeholderType, mlir::UnknownLoc::get(placeholderType.getContext()));
+      entry->setPointerAndInt(placeholder.getAsOpaquePointer(), Waiting);
+    }
+    return mlir::Value::getFromOpaquePointer(entry->getPointer());
+  }
+
+  /// Sets the value of `literal`, which must be defined, and moves the uses
+  /// of its placeholder, if it has one, to `value`.
+  void set(unsigned literal, mlir::Value value) {
+    Entry *entry = find(literal);
+    assert(entry && entry->getInt() != Undefined && "literal is not defined");
+    if (entry->getInt() == Waiting)
+      mlir::Value::getFromOpaquePointer(entry->getPointer())
+          .replaceAllUsesWith(value);
+    entry->setPointerAndInt(value.getAsOpaquePointer(), Built);
+  }
+
+private:
+  /// A literal's state, and its value or placeholder once it has one.
+  enum State { Undefined, Defined, Waiting, Built };
+  using Entry = llvm::PointerIntPair<const void *, 2, State>;
+
+  Entry *find(unsigned literal) {
     if (literal & 1)
       return nullptr;
     unsigned variable = literal / 2;
     if (variable < table.size())
-      return defined.test(variable) ? &table[variable] : nullptr;
+      return &table[variable];
     auto it = hashed.find(literal);
     return it == hashed.end() ? nullptr : &it->second;
   }
-  /// The placeholder of `literal`, which must be defined.
-  varn::Backedge operator[](unsigned literal) const {
-    const varn::Backedge *entry = find(literal);
-    assert(entry && "literal is not defined");
-    return *entry;
-  }
 
-private:
-  std::vector<varn::Backedge> table;
-  llvm::BitVector defined;
-  llvm::DenseMap<uint64_t, varn::Backedge, LiteralKeyInfo> hashed;
+  std::vector<Entry> table;
+  llvm::DenseMap<uint64_t, Entry, LiteralKeyInfo> hashed;
+  varn::BackedgeBuilder *placeholders = nullptr;
+  mlir::Type placeholderType;
 };
 
 } // namespace detail
