@@ -41,7 +41,9 @@ public:
   AIGERParser(const llvm::MemoryBuffer &source, mlir::MLIRContext *context,
               mlir::ModuleOp module, const ImportAIGEROptions &options)
       : lexer(source, context), context(context), module(module),
-        options(options), builder(context), i1(builder.getI1Type()) {
+        options(options), builder(context), i1(builder.getI1Type()),
+        andInverterName(mavo::aig::AndInverterOp::getOperationName(),
+                        context) {
     if (options.locations == ImportAIGEROptions::Locations::File)
       fileLocation = mlir::FileLineColLoc::get(lexer.filename, 0, 0);
   }
@@ -142,6 +144,8 @@ private:
   /// `inversionFlags[n - 1][bits]` for n inputs, input k inverted when bit k
   /// of `bits` is set.
   mlir::DenseBoolArrayAttr inversionFlags[2][4];
+  /// The gates' name, looked up once rather than for every gate.
+  mlir::OperationName andInverterName;
   /// The location of every built operation, when the options ask for one
   /// location per file; null otherwise.
   mlir::LocationAttr fileLocation;

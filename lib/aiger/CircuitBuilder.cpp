@@ -86,7 +86,9 @@ Value AIGERParser::createAndInverter(Location loc, ValueRange inputs,
   DenseBoolArrayAttr &attr = inversionFlags[inverted.size() - 1][bits];
   if (!attr)
     attr = builder.getDenseBoolArrayAttr(inverted);
-  return mavo::aig::AndInverterOp::create(builder, loc, i1, inputs, attr);
+  OperationState state(loc, andInverterName);
+  mavo::aig::AndInverterOp::build(builder, state, i1, inputs, attr);
+  return builder.create(state)->getResult(0);
 }
 
 /// Resolves `literal` to a value: a new constant for 0 and 1, a new inverter
