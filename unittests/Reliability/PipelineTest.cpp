@@ -164,7 +164,10 @@ TEST_P(PipelineTest, SameOutcomeWithAnyPool) {
 }
 
 // 30000 gates make eight chunks of locations; the errors lie in the first,
-// in the middle and in the last.
+// in the middle and in the last. 150000 gates make 37 chunks, more than the
+// ring of locations holds: the last chunks take the room of the first ones
+// (and the task waits for room whenever it gets that far ahead); the error
+// lies in one of the last chunks.
 INSTANTIATE_TEST_SUITE_P(
     Circuits, PipelineTest,
     testing::Values(Circuit{"Ascii", generateCircuit(false, 30000)},
@@ -172,7 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Circuit{"ErrorEarly", generateCircuit(false, 30000, 3)},
                     Circuit{"ErrorHalfway",
                             generateCircuit(false, 30000, 15000)},
-                    Circuit{"ErrorLast", generateCircuit(false, 30000, 29999)}),
+                    Circuit{"ErrorLast", generateCircuit(false, 30000, 29999)},
+                    Circuit{"BeyondTheRing", generateCircuit(true, 150000)},
+                    Circuit{"ErrorBeyondTheRing",
+                            generateCircuit(false, 150000, 140000)}),
     [](const testing::TestParamInfo<Circuit> &info) {
       return std::string(info.param.name);
     });
