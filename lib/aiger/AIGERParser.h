@@ -42,8 +42,7 @@ public:
               mlir::ModuleOp module, const ImportAIGEROptions &options)
       : lexer(source, context), context(context), module(module),
         options(options), builder(context), i1(builder.getI1Type()),
-        andInverterName(mavo::aig::AndInverterOp::getOperationName(),
-                        context) {
+        andInverterName(mavo::aig::AndInverterOp::getOperationName(), context) {
     if (options.locations == ImportAIGEROptions::Locations::File)
       fileLocation = mlir::FileLineColLoc::get(lexer.filename, 0, 0);
   }

@@ -38,7 +38,8 @@ LogicalResult AIGERParser::defineLiterals(LiteralMap &backedges) {
     if (failed(define(current, loc)))
       return failure();
   for (size_t index = 0, e = andGates.size(); index < e; ++index)
-    if (auto &[lhs, rhs0, rhs1, loc] = andGates[index]; failed(define(lhs, loc)))
+    if (auto &[lhs, rhs0, rhs1, loc] = andGates[index];
+        failed(define(lhs, loc)))
       return failure();
   return success();
 }

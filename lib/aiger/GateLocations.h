@@ -12,7 +12,6 @@
 #include "aiger/GateTable.h"
 
 #include "mlir/IR/Location.h"
-#include "llvm/ADT/ArrayRef.h"
 #include "llvm/Support/Compiler.h"
 
 #include <condition_variable>
