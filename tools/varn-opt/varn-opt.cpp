@@ -1,9 +1,11 @@
 //===- varn-opt.cpp - Parse, verify and print hardware IR -----------------===//
 //
 // The opt driver: MLIR's opt main on a stream, with an output that a failed
-// run leaves untouched. An AIGER input is imported, and an AIGER output
-// exported, in the same process: the pass pipeline runs on the imported
-// module itself.
+// run leaves untouched. A whole IR input takes a path of the driver's own
+// that does what the opt main does and then leaves the module and its
+// context to the operating system. An AIGER input is imported, and an AIGER
+// output exported, in the same process: the pass pipeline runs on the
+// imported module itself.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,11 +21,15 @@
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
+#include "mlir/Debug/CLOptionsSetup.h"
+#include "mlir/Debug/Counter.h"
+#include "mlir/IR/AsmState.h"
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "mlir/Pass/PassManager.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
+#include "mlir/Tools/ParseUtilities.h"
 
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Pass/PassRegistry.h"
@@ -102,6 +108,20 @@ chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
   return OutputFormat::IR;
 }
 
+/// Runs the pass pipeline of `config` on `op`, as MLIR's opt driver does.
+static LogicalResult runPassPipeline(Operation *op,
+                                     const MlirOptMainConfig &config,
+                                     TimingScope &timing) {
+  PassManager pm(op->getName(), OpPassManager::Nesting::Implicit);
+  pm.enableVerifier(config.shouldVerifyPasses());
+  if (failed(applyPassManagerCLOptions(pm)))
+    return failure();
+  pm.enableTiming(timing);
+  if (failed(config.setupPassPipeline(pm)))
+    return failure();
+  return pm.run(op);
+}
+
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
 /// on it and writes the result in `format`, AIGER compressed when `gzip`.
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
@@ -133,13 +153,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
       return failure();
   }
 
-  PassManager pm(&context, ModuleOp::getOperationName(),
-                 OpPassManager::Nesting::Implicit);
-  pm.enableVerifier(config.shouldVerifyPasses());
-  if (failed(applyPassManagerCLOptions(pm)))
-    return failure();
-  pm.enableTiming(timing);
-  if (failed(config.setupPassPipeline(pm)) || failed(pm.run(*module)))
+  if (failed(runPassPipeline(*module, config, timing)))
     return failure();
 
   TimingScope outputTiming = timing.nest("Output");
@@ -199,6 +213,97 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
   (void)runPipeline(sourceMgr, context, aigerInput, format, gzip, config,
                     progress, os);
   return handler.verify();
+}
+
+/// Whether MLIR's opt main would do no more with this run on `input` than
+/// `runIR`: the input is taken whole, and no option asks for what only the
+/// opt main does (expected diagnostics, IRDL dialects, round trips,
+/// reproducers, remarks, filtered diagnostics, debug counters, which report
+/// once more as its context goes). It also reports the `expected-*`
+/// comments of the input that no diagnostic matched, whatever the options,
+/// so an input that may hold one is left to it.
+static bool isPlainIRRun(const MlirOptMainConfig &config,
+                         const MemoryBuffer &input) {
+  return config.inputSplitMarker().empty() &&
+         !config.shouldVerifyDiagnostics() && config.getIrdlFile().empty() &&
+         !config.shouldVerifyRoundtrip() && !config.shouldRunReproducer() &&
+         config.getReproducerFilename().empty() &&
+         !config.shouldEmitRemarks() &&
+         config.getDiagnosticVerbosityLevel() ==
+             VerbosityLevel::ErrorsWarningsAndRemarks &&
+         config.shouldShowNotes() && !tracing::DebugCounter::isActivated() &&
+         !input.getBuffer().contains("expected-");
+}
+
+/// Parses the IR held by `sourceMgr`, runs the pass pipeline on it and
+/// writes it, each step as MLIR's opt main takes it; the top-level op is
+/// then left to the operating system.
+static LogicalResult parseRunAndWriteIR(
+    const std::shared_ptr<SourceMgr> &sourceMgr, MLIRContext &context,
+    const MlirOptMainConfig &config, raw_ostream &os) {
+  DefaultTimingManager tm;
+  applyDefaultTimingManagerCLOptions(tm);
+  TimingScope timing = tm.getRootScope();
+
+  // Parsing on one thread spares the uniquing its locks.
+  bool threading = context.isMultithreadingEnabled();
+  context.disableMultithreading();
+  // Resources of dialects that are not loaded are written out as they came.
+  FallbackAsmResourceMap fallbackResources;
+  ParserConfig parserConfig(&context, config.shouldVerifyOnParsing(),
+                            &fallbackResources);
+  TimingScope parserTiming = timing.nest("Parser");
+  OwningOpRef<Operation *> op = parseSourceFileForTool(
+      sourceMgr, parserConfig, !config.shouldUseExplicitModule());
+  parserTiming.stop();
+  if (!op)
+    return failure();
+  context.enableMultithreading(threading);
+
+  if (failed(runPassPipeline(op.get(), config, timing)))
+    return failure();
+
+  TimingScope outputTiming = timing.nest("Output");
+  LogicalResult written = success();
+  if (config.shouldEmitBytecode()) {
+    BytecodeWriterConfig writerConfig(fallbackResources);
+    if (std::optional<int64_t> version = config.bytecodeVersionToEmit())
+      writerConfig.setDesiredBytecodeVersion(*version);
+    if (config.shouldElideResourceDataFromBytecode())
+      writerConfig.setElideResourceDataFlag();
+    written = writeBytecodeToFile(op.get(), os, writerConfig);
+  } else if (config.bytecodeVersionToEmit()) {
+    written = emitError(UnknownLoc::get(&context))
+              << "bytecode version while not emitting bytecode";
+  } else {
+    AsmState asmState(op.get(), OpPrintingFlags(), /*locationMap=*/nullptr,
+                      &fallbackResources);
+    op.get()->print(os, asmState);
+    os << '\n';
+  }
+  varn::driver::releaseAtExit(op);
+  return written;
+}
+
+/// Runs a whole IR input with IR output as MLIR's opt main does, in a
+/// context that is then left to the operating system, as the process ends
+/// after it. Only for a run that `isPlainIRRun` accepts.
+static LogicalResult runIR(std::unique_ptr<MemoryBuffer> input,
+                           DialectRegistry &registry,
+                           const MlirOptMainConfig &config, raw_ostream &os) {
+  auto context = std::make_unique<MLIRContext>(registry);
+  context->allowUnregisteredDialects(config.shouldAllowUnregisteredDialects());
+  auto sourceMgr = std::make_shared<SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(input), SMLoc());
+  LogicalResult result = success();
+  {
+    tracing::InstallDebugHandler debugHandler(*context,
+                                              config.getDebugConfig());
+    SourceMgrDiagnosticHandler handler(*sourceMgr, context.get());
+    result = parseRunAndWriteIR(sourceMgr, *context, config, os);
+  }
+  varn::driver::releaseAtExit(context);
+  return result;
 }
 
 static LogicalResult optMain(int argc, char **argv) {
@@ -269,8 +374,13 @@ static LogicalResult optMain(int argc, char **argv) {
     return failure();
   bool aigerInput = isAIGER(input->getBuffer(), inputFilename);
   if (!aigerInput && format == OutputFormat::IR) {
-    if (failed(MlirOptMain(output->os(), std::move(input), registry, config)))
+    if (isPlainIRRun(config, *input)) {
+      if (failed(runIR(std::move(input), registry, config, output->os())))
+        return failure();
+    } else if (failed(MlirOptMain(output->os(), std::move(input), registry,
+                                  config))) {
       return failure();
+    }
     return output->keep();
   }
   // Each chunk of a split input is told apart on its own.
