@@ -18,11 +18,25 @@ GateLocations::GateLocations(AIGERLexer &lexer, const GateTable &gates,
     return;
   lexer.prepareLocations();
   locations.resize(std::min(gates.size(), ringSize));
+  pool = &context->getThreadPool();
   sync = std::make_shared<Sync>();
   sync->done.resize(numChunks);
+  sync->taskQueued = true;
+  startTask();
+}
+
+GateLocations::~GateLocations() {
+  if (!sync)
+    return;
+  std::unique_lock<std::mutex> lock(sync->mutex);
+  sync->stopping = true;
+  sync->changed.wait(lock, [&] { return !sync->taskRunning; });
+}
+
+void GateLocations::startTask() {
   // Nobody waits for the future: a task that starts after the import has
   // stopped it ends at once, touching nothing but `sync`.
-  (void)context->getThreadPool().async([this, sync = sync] {
+  (void)pool->async([this, sync = sync] {
     {
       std::lock_guard<std::mutex> lock(sync->mutex);
       if (sync->stopping)
@@ -33,27 +47,12 @@ GateLocations::GateLocations(AIGERLexer &lexer, const GateTable &gates,
   });
 }
 
-GateLocations::~GateLocations() {
-  if (!sync)
-    return;
-  std::unique_lock<std::mutex> lock(sync->mutex);
-  sync->stopping = true;
-  sync->changed.notify_all();
-  sync->changed.wait(lock, [&] { return !sync->taskRunning; });
-}
-
 void GateLocations::runTask(Sync &sync) {
   std::unique_lock<std::mutex> lock(sync.mutex);
   LineCursor taskCursor;
-  size_t numChunks = sync.done.size();
-  while (true) {
-    // Waits while the ring has no room for the next chunk.
-    sync.changed.wait(lock, [&] {
-      return sync.stopping || sync.nextChunk >= numChunks ||
-             sync.nextChunk < sync.readChunk + ringChunks;
-    });
-    if (sync.stopping || sync.nextChunk >= numChunks)
-      break;
+  // Ends at a full ring; the importing thread starts it again.
+  while (!sync.stopping && sync.nextChunk < sync.done.size() &&
+         sync.nextChunk < sync.readChunk + ringChunks) {
     size_t chunk = sync.nextChunk++;
     lock.unlock();
     makeChunk(chunk, taskCursor);
@@ -62,6 +61,7 @@ void GateLocations::runTask(Sync &sync) {
     sync.changed.notify_all();
   }
   sync.taskRunning = false;
+  sync.taskQueued = false;
   sync.changed.notify_all();
 }
 
@@ -76,7 +76,6 @@ void GateLocations::waitForChunk(size_t chunk) {
   std::unique_lock<std::mutex> lock(sync->mutex);
   // The chunks below are read: their room in the ring is free.
   sync->readChunk = chunk;
-  sync->changed.notify_all();
   while (!sync->done[chunk]) {
     // Taken by the task, which is making it.
     if (sync->nextChunk > chunk) {
@@ -90,4 +89,12 @@ void GateLocations::waitForChunk(size_t chunk) {
     sync->done[claimed] = true;
   }
   readyEnd = std::min(gates.size(), (chunk + 1) * chunkSize);
+  // A task that ended at a full ring goes on once half of the ring is free.
+  bool restart = !sync->taskQueued && sync->nextChunk < sync->done.size() &&
+                 sync->nextChunk + ringChunks / 2 <= chunk + ringChunks;
+  if (!restart)
+    return;
+  sync->taskQueued = true;
+  lock.unlock();
+  startTask();
 }

@@ -20,6 +20,10 @@
 #include <tuple>
 #include <vector>
 
+namespace llvm {
+class ThreadPoolInterface;
+} // namespace llvm
+
 namespace varn {
 namespace aiger {
 namespace detail {
@@ -34,12 +38,14 @@ namespace detail {
 /// pool makes the locations a chunk at a time, in table order, while the
 /// importing thread creates the gates behind it. The task runs at most
 /// `ringChunks` chunks ahead, so the locations take a small ring rather than
-/// a table as long as the gates'. A chunk that nobody has taken yet is made
-/// by whichever thread comes to it first, and the importing thread waits
-/// only for a chunk that the running task is making: it never waits for the
-/// task to start, since the pool may be busy, or the import may itself run
-/// on the pool's only thread. The task reads only the lexer's line table and
-/// the gate table, and writes only the chunks it takes; the operations, the
+/// a table as long as the gates'; at a full ring it ends rather than hold a
+/// thread of the pool, and the importing thread starts it again once half
+/// the ring is free. A chunk that nobody has taken yet is made by whichever
+/// thread comes to it first, and the importing thread waits only for a
+/// chunk that the running task is making: it never waits for the task to
+/// start, since the pool may be busy, or the import may itself run on the
+/// pool's only thread. The task reads only the lexer's line table and the
+/// gate table, and writes only the chunks it takes; the operations, the
 /// placeholders and every diagnostic stay on the importing thread. Without
 /// threading, each location is made when it is asked for.
 class LLVM_LIBRARY_VISIBILITY GateLocations {
@@ -80,11 +86,16 @@ private:
     std::vector<bool> done;
     /// The task may not take chunks any more.
     bool stopping = false;
+    /// A task is given to the pool and has not ended.
+    bool taskQueued = false;
     /// The task has started and has not ended.
     bool taskRunning = false;
   };
 
-  /// Takes chunks until none is left or the import stops it.
+  /// Gives the pool a task that runs `runTask`.
+  void startTask();
+  /// Takes chunks until none is left, the ring is full or the import stops
+  /// it.
   void runTask(Sync &sync);
   void makeChunk(size_t chunk, LineCursor &cursor);
   void waitForChunk(size_t chunk);
@@ -97,6 +108,7 @@ private:
   size_t readyEnd = 0;
   /// The importing thread's own place in the line table.
   LineCursor cursor;
+  llvm::ThreadPoolInterface *pool = nullptr;
   std::shared_ptr<Sync> sync;
 };
 

@@ -21,7 +21,9 @@
 #include "gtest/gtest.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mlir;
@@ -38,16 +40,21 @@ public:
   unsigned getMaxConcurrency() const override {
     return pool.getMaxConcurrency();
   }
-  std::atomic<unsigned> tasks{0};
+  /// The tasks given to the pool, and those of them that have ended.
+  std::atomic<unsigned> tasks{0}, ended{0};
 
 private:
   void asyncEnqueue(llvm::unique_function<void()> task,
                     llvm::ThreadPoolTaskGroup *group) override {
     ++tasks;
+    auto counted = [this, task = std::move(task)]() mutable {
+      task();
+      ++ended;
+    };
     if (group)
-      pool.async(*group, std::move(task));
+      pool.async(*group, std::move(counted));
     else
-      pool.async(std::move(task));
+      pool.async(std::move(counted));
   }
 
   llvm::DefaultThreadPool pool;
@@ -66,7 +73,8 @@ struct Outcome {
   }
 };
 
-Outcome import(MLIRContext &context, llvm::StringRef input) {
+Outcome import(MLIRContext &context, llvm::StringRef input,
+               const varn::aiger::ImportAIGEROptions *options = nullptr) {
   Outcome outcome;
   ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
     std::string text;
@@ -77,7 +85,7 @@ Outcome import(MLIRContext &context, llvm::StringRef input) {
   });
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(&context)));
   outcome.succeeded = succeeded(
-      varn::testing::importText(context, input, "circuit", *module));
+      varn::testing::importText(context, input, "circuit", *module, options));
   // A failed construction leaves what it built; that must match too.
   llvm::raw_string_ostream os(outcome.module);
   module->print(os, OpPrintingFlags().enableDebugInfo());
@@ -165,9 +173,8 @@ TEST_P(PipelineTest, SameOutcomeWithAnyPool) {
 
 // 30000 gates make eight chunks of locations; the errors lie in the first,
 // in the middle and in the last. 150000 gates make 37 chunks, more than the
-// ring of locations holds: the last chunks take the room of the first ones
-// (and the task waits for room whenever it gets that far ahead); the error
-// lies in one of the last chunks.
+// ring of locations holds: the last chunks take the room of the first ones;
+// the error lies in one of the last chunks.
 INSTANTIATE_TEST_SUITE_P(
     Circuits, PipelineTest,
     testing::Values(Circuit{"Ascii", generateCircuit(false, 30000)},
@@ -226,6 +233,32 @@ TEST(Pipeline, ImportWhileThePoolsOnlyThreadIsBusy) {
       EXPECT_EQ(pool.tasks.load(), 2u) << "the import and its location task";
     }
   }
+}
+
+// An importing thread slower than the location task: the task fills the
+// ring of locations and ends rather than hold a thread of the pool, and the
+// import starts it again once half the ring is free.
+TEST(Pipeline, LocationTaskStartsAgainAfterAFullRing) {
+  // 37 chunks of locations, five more than the ring holds.
+  std::string input = generateCircuit(true, 150000);
+  Outcome reference = importWithoutThreads(input);
+  CountingPool pool(2);
+  // Where the gates start to be built, waits for the task to end: with
+  // chunks left, it ends only at a full ring.
+  varn::aiger::ImportAIGEROptions options;
+  options.progress = [&](double fraction) {
+    for (unsigned ms = 0; fraction == 0.5 && !pool.ended && ms < 60000; ++ms)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  Outcome outcome;
+  {
+    MLIRContext context(MLIRContext::Threading::DISABLED);
+    context.setThreadPool(pool);
+    outcome = import(context, input, &options);
+  }
+  EXPECT_TRUE(outcome == reference);
+  EXPECT_EQ(pool.tasks.load(), 2u)
+      << "the location task was not started again after a full ring";
 }
 
 } // namespace
