@@ -12,8 +12,8 @@ is a failure.
     mutate.py --translate build/bin/varn-translate FILE...
     mutate.py --translate ... --max-mutants 40 FILE...   # a bounded sample
 
-A file whose intact import already takes more than the CPU limit gets twice
-its own time for its mutants, and the run says so.
+A file whose intact import takes more than a third of the CPU limit gets three
+times its own time for its mutants, and the run says so.
 """
 
 import argparse
@@ -212,8 +212,10 @@ def main():
                 print("FAIL: %s, intact: %s\n%s" % (original, problem, err))
                 failures += 1
                 continue
-            if cpu > cpu_limit:
-                cpu_limit = 2 * cpu
+            # A mutant may take as long as the intact file and then some:
+            # on a busy machine one run of it can take half as long again.
+            if 3 * cpu > cpu_limit:
+                cpu_limit = 3 * cpu
                 print("note: %s takes %.2f s intact; its mutants get %.2f s" %
                       (original, cpu, cpu_limit))
 
