@@ -48,6 +48,11 @@ public:
 
   llvm::raw_ostream &os() { return *stream; }
 
+  /// Whether a run that does not `keep` the output leaves nothing of what
+  /// it wrote: true for a file written to a temporary, false for an output
+  /// written in place.
+  bool discardsUnkept() const { return !temporary.empty(); }
+
   /// Writes out what is buffered and, for a temporary file, renames it over
   /// the target. Reports a write error and fails, leaving the target as it
   /// was.

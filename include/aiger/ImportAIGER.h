@@ -110,8 +110,9 @@ llvm::LogicalResult importAIGER(llvm::SourceMgr &sourceMgr,
                                 mlir::TimingScope &ts, mlir::ModuleOp module,
                                 const ImportAIGEROptions *options);
 
-/// Writes a module that the translation "import-aiger" has imported and
-/// verified to the translation's output. It owns the module.
+/// Writes a module that the translation "import-aiger" has imported (and
+/// verified, unless the writer verifies: `ImportedModuleVerification`) to the
+/// translation's output. It owns the module.
 using ImportedModuleWriter = std::function<llvm::LogicalResult(
     mlir::OwningOpRef<mlir::ModuleOp> module, llvm::raw_ostream &output)>;
 
@@ -139,6 +140,22 @@ void registerImportAIGERTranslation();
 void registerImportAIGERTranslationWithWriter(
     ImportedModuleWriter writeModule,
     std::function<void(double fraction)> progress = nullptr);
+
+/// Who verifies the module that the translation "import-aiger" hands to its
+/// writer.
+enum class ImportedModuleVerification {
+  /// The translation, before it calls the writer.
+  BeforeWriting,
+  /// The writer, which may verify while it writes (a driver whose output a
+  /// failed run discards does): the translation fails when the writer does.
+  ByWriter,
+};
+
+/// The same, with the module verified as `verification` says.
+void registerImportAIGERTranslationWithWriter(
+    ImportedModuleWriter writeModule,
+    std::function<void(double fraction)> progress,
+    ImportedModuleVerification verification);
 
 } // namespace aiger
 } // namespace varn

@@ -100,19 +100,32 @@ ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
 void varn::aiger::registerImportAIGERTranslationWithWriter(
     ImportedModuleWriter writeModule,
     std::function<void(double fraction)> progress) {
+  registerImportAIGERTranslationWithWriter(
+      std::move(writeModule), std::move(progress),
+      ImportedModuleVerification::BeforeWriting);
+}
+
+void varn::aiger::registerImportAIGERTranslationWithWriter(
+    ImportedModuleWriter writeModule,
+    std::function<void(double fraction)> progress,
+    ImportedModuleVerification verification) {
   registerImportAIGERCLOptions();
-  // Verified here, the module need not be verified again by the printer.
+  // Verified once, here or by the writer, the module need not be verified
+  // again by the printer.
   static TranslateRegistration fromAIGER(
       "import-aiger", "import AIGER file",
-      [writeModule = std::move(writeModule), progress = std::move(progress)](
-          const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-          raw_ostream &output, MLIRContext *context) -> LogicalResult {
+      [writeModule = std::move(writeModule), progress = std::move(progress),
+       verification](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                     raw_ostream &output,
+                     MLIRContext *context) -> LogicalResult {
         OwningOpRef<ModuleOp> module(
             ModuleOp::create(UnknownLoc::get(context)));
         ImportAIGEROptions options = getImportAIGERCLOptions();
         options.progress = progress;
         TimingScope ts;
-        if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)) ||
+        if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)))
+          return failure();
+        if (verification == ImportedModuleVerification::BeforeWriting &&
             failed(verify(*module)))
           return failure();
         return writeModule(std::move(module), output);

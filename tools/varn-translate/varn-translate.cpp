@@ -10,6 +10,7 @@
 #include "DriverSupport.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
+#include "VerifyWhileWriting.h"
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
@@ -17,6 +18,7 @@
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
@@ -105,8 +107,12 @@ static LogicalResult chooseOutputFormat(TranslationList &translations,
   return success();
 }
 
+/// Runs the driver. `outputDiscardable` is set once it is known whether a
+/// failed translation's output is thrown away, so that the writer may write
+/// before the module is verified.
 static LogicalResult translateMain(int argc, char **argv,
-                                   varn::driver::ProgressMeter &progress) {
+                                   varn::driver::ProgressMeter &progress,
+                                   bool &outputDiscardable) {
   cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
                                      cl::init("-"));
   cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
@@ -186,6 +192,10 @@ static LogicalResult translateMain(int argc, char **argv,
           toolName, outputFilename, inputFilename,
           translationsRequested[0]->getInputAlignment(), output, input)))
     return failure();
+  // Under `--verify-diagnostics` the output is kept when the diagnostics are
+  // the expected ones, whether the translation fails or not.
+  outputDiscardable =
+      output->discardsUnkept() && !verifyDiagnostics.getNumOccurrences();
 
   // Runs the translations one after the other over one chunk of the input,
   // each in a context of its own; the last one writes to `os`.
@@ -258,24 +268,36 @@ int main(int argc, char **argv) {
       "emit-bytecode",
       cl::desc("Write the module of --import-aiger as MLIR bytecode"),
       cl::init(false));
-  // The import hands over a module it has just verified; the process ends
-  // soon after writing it, so the module is left to the operating system.
-  // Progress is shown on stderr when it is a terminal and the work is long.
+  // The import hands over the module it built, and the writer verifies it
+  // once: while writing it when a failed run's output is discarded, else
+  // before. The process ends soon after writing it, so the module is left to
+  // the operating system. Progress is shown on stderr when it is a terminal
+  // and the work is long.
   varn::driver::ProgressMeter progress(toolName);
   auto showProgress = [&progress](double fraction) {
     progress.update(fraction);
   };
+  bool outputDiscardable = false;
   varn::aiger::registerImportAIGERTranslationWithWriter(
-      [](OwningOpRef<ModuleOp> module, raw_ostream &output) -> LogicalResult {
-        LogicalResult written = success();
-        if (emitBytecode)
-          written = writeBytecodeToFile(*module, output);
-        else
+      [&outputDiscardable](OwningOpRef<ModuleOp> module,
+                           raw_ostream &output) -> LogicalResult {
+        auto write = [&]() -> LogicalResult {
+          if (emitBytecode)
+            return writeBytecodeToFile(*module, output);
           module->print(output, OpPrintingFlags().assumeVerified());
+          return success();
+        };
+        LogicalResult written = success();
+        if (outputDiscardable)
+          written = varn::driver::verifyWhileWriting(*module, write);
+        else if (failed(verify(*module)) || failed(write()))
+          written = failure();
         varn::driver::releaseAtExit(module);
         return written;
       },
-      showProgress);
+      showProgress, varn::aiger::ImportedModuleVerification::ByWriter);
   varn::aiger::registerExportAIGERTranslation(showProgress);
-  return succeeded(translateMain(argc, argv, progress)) ? 0 : 1;
+  LogicalResult result =
+      translateMain(argc, argv, progress, outputDiscardable);
+  return succeeded(result) ? 0 : 1;
 }
