@@ -8,7 +8,8 @@
 // with the AND gate count of the header, the operations in the imported
 // module (every op below the builtin module, the hardware module and its
 // terminator included), the median time of `importAIGER` and of
-// `mlir::verify` over N runs, each into a fresh context and module, and the
+// `varn::verifyConcurrently` (`mlir::verify` with the hardware module's
+// ops split over the threads) over N runs, each into a fresh context and module, and the
 // process's peak resident set size after the file's runs (ru_maxrss; in
 // floor mode less the size of the recorded shape).
 //
@@ -41,6 +42,7 @@
 #include "DisableFree.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
+#include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/Builders.h"
@@ -153,7 +155,7 @@ LogicalResult measureRun(BuildFn build, AfterFn after,
     return failure();
   result.buildSeconds = secondsSince(start);
   start = Clock::now();
-  if (failed(verify(*module)))
+  if (failed(varn::verifyConcurrently(*module)))
     return failure();
   result.verifySeconds = secondsSince(start);
   result.ops = countOps(*module);

@@ -11,10 +11,10 @@
 #include "aiger/ImportAIGER.h"
 #include "aiger/TranslateOptions.h"
 
+#include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/Verifier.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
 
@@ -126,7 +126,7 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
         if (failed(importAIGER(*sourceMgr, context, ts, *module, &options)))
           return failure();
         if (verification == ImportedModuleVerification::BeforeWriting &&
-            failed(verify(*module)))
+            failed(varn::verifyConcurrently(*module)))
           return failure();
         return writeModule(std::move(module), output);
       });

@@ -17,6 +17,7 @@
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "varn/Analysis/Passes.h"
+#include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/MavoPasses.h"
 #include "varn/Dialect/Dialects.h"
 
@@ -143,7 +144,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     options.progress = progress.callback();
     if (failed(varn::aiger::importAIGER(sourceMgr, &context, importTiming,
                                         *module, &options)) ||
-        failed(verify(*module)))
+        failed(varn::verifyConcurrently(*module)))
       return failure();
   } else {
     TimingScope parserTiming = timing.nest("Parser");

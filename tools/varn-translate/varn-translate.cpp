@@ -14,11 +14,11 @@
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
+#include "varn/Dialect/ConcurrentVerifier.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/MLIRContext.h"
-#include "mlir/IR/Verifier.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
@@ -290,7 +290,8 @@ int main(int argc, char **argv) {
         LogicalResult written = success();
         if (outputDiscardable)
           written = varn::driver::verifyWhileWriting(*module, write);
-        else if (failed(verify(*module)) || failed(write()))
+        else if (failed(varn::verifyConcurrently(*module)) ||
+                 failed(write()))
           written = failure();
         varn::driver::releaseAtExit(module);
         return written;
