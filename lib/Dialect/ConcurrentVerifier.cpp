@@ -87,9 +87,12 @@ static bool hasValidShape(Block &block) {
 }
 
 /// Adds the tasks verifying hardware module `module`: the module with its
-/// block, then its body's ops in runs of `opsPerTask`.
-static void addModuleTasks(ondo::OndoModuleOp module,
+/// block, then its body's ops in runs of `opsPerTask`. Fails for a module
+/// without its one region of one block, which is left to `mlir::verify`.
+static bool addModuleTasks(ondo::OndoModuleOp module,
                            SmallVectorImpl<Task> &tasks) {
+  if (module->getNumRegions() != 1 || !module->getRegion(0).hasOneBlock())
+    return false;
   tasks.push_back({Task::Kind::Module, module});
   Operation *first = nullptr;
   size_t count = 0;
@@ -104,6 +107,7 @@ static void addModuleTasks(ondo::OndoModuleOp module,
   }
   if (count)
     tasks.push_back({Task::Kind::Ops, first, count});
+  return true;
 }
 
 /// Verifies `op` without the hardware modules directly in its blocks.
@@ -186,14 +190,16 @@ LogicalResult varn::verifyConcurrently(Operation *op) {
     return verify(op);
   SmallVector<Task> tasks;
   if (auto module = dyn_cast<ondo::OndoModuleOp>(op)) {
-    addModuleTasks(module, tasks);
+    if (!addModuleTasks(module, tasks))
+      return verify(op);
   } else {
     tasks.push_back({Task::Kind::Outside, op});
     for (Region &region : op->getRegions())
       for (Block &block : region)
         for (Operation &nested : block)
           if (auto module = dyn_cast<ondo::OndoModuleOp>(nested))
-            addModuleTasks(module, tasks);
+            if (!addModuleTasks(module, tasks))
+              return verify(op);
   }
   llvm::ThreadPoolInterface &pool = context->getThreadPool();
   unsigned helpers =

@@ -128,6 +128,15 @@ TEST_F(ConcurrentVerifierTest, SaysWhatMLIRsVerifierSays) {
          other.setSymName("other");
          gate(other, 7000)->setOperand(0, gate(module, 3)->getResult(0));
        }},
+      {"module without a body block",
+       [](auto top, auto) {
+         OpBuilder builder(top.getContext());
+         builder.setInsertionPointToEnd(top.getBody());
+         OperationState state(UnknownLoc::get(top.getContext()),
+                              ondo::OndoModuleOp::getOperationName());
+         state.addRegion();
+         builder.create(state);
+       }},
       {"unregistered op in the body",
        [](auto top, auto module) {
          OpBuilder builder(top.getContext());
