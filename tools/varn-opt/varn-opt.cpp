@@ -250,8 +250,9 @@ static LogicalResult parseRunAndWriteIR(
   bool threading = context.isMultithreadingEnabled();
   context.disableMultithreading();
   // Resources of dialects that are not loaded are written out as they came.
+  // The parser does not verify: the module is verified below, on threads.
   FallbackAsmResourceMap fallbackResources;
-  ParserConfig parserConfig(&context, config.shouldVerifyOnParsing(),
+  ParserConfig parserConfig(&context, /*verifyAfterParse=*/false,
                             &fallbackResources);
   TimingScope parserTiming = timing.nest("Parser");
   OwningOpRef<Operation *> op = parseSourceFileForTool(
@@ -260,6 +261,11 @@ static LogicalResult parseRunAndWriteIR(
   if (!op)
     return failure();
   context.enableMultithreading(threading);
+  if (config.shouldVerifyOnParsing()) {
+    TimingScope verifierTiming = timing.nest("Verifier");
+    if (failed(varn::verifyConcurrently(op.get())))
+      return failure();
+  }
 
   if (failed(runPassPipeline(op.get(), config, timing)))
     return failure();
