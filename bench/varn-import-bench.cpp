@@ -8,10 +8,10 @@
 // with the AND gate count of the header, the operations in the imported
 // module (every op below the builtin module, the hardware module and its
 // terminator included), the median time of `importAIGER` and of
-// `varn::verifyConcurrently` (`mlir::verify` with the hardware module's
-// ops split over the threads) over N runs, each into a fresh context and module, and the
-// process's peak resident set size after the file's runs (ru_maxrss; in
-// floor mode less the size of the recorded shape).
+// `varn::verifyConcurrently` (`mlir::verify` with the hardware module's ops
+// split over the threads) over N runs, each into a fresh context and module,
+// and the process's peak resident set size after the file's runs
+// (ru_maxrss; in floor mode less the size of the recorded shape).
 //
 // With --floor the same operations are made without reading the file: a
 // forked child imports the file once and sends back the module's shape
