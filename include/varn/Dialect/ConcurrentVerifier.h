@@ -1,5 +1,4 @@
-//===- ConcurrentVerifier.h - Verify hardware modules on threads -*- C++
-//-*-===//
+//===- ConcurrentVerifier.h - Verify modules on threads ---------*- C++ -*-===//
 //
 // MLIR's verifier takes the operations of one region one after the other;
 // a hardware module holds the whole circuit in its one block. This verifier
