@@ -71,6 +71,14 @@ struct ImportAIGEROptions {
   /// byte for byte, as the hardware module's `comment` attribute. Off, the
   /// comment section is skipped.
   bool keepComment = false;
+
+  /// The options that keep everything an AIGER file can carry, for a caller
+  /// that writes the circuit back as AIGER or simulates it: the latches'
+  /// initial values (`keepInitialValues`), the justice properties and
+  /// fairness constraints (`buildLiveness`) and the comment section
+  /// (`keepComment`); names are always kept. The other options are the
+  /// defaults.
+  static ImportAIGEROptions keepEverything();
 };
 
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts

@@ -72,6 +72,13 @@ typedef struct VarnAIGERExportOptions {
 MLIR_CAPI_EXPORTED void
 varnAIGERImportOptionsInit(VarnAIGERImportOptions *options);
 
+/// Sets `options` to the import that keeps everything an AIGER file can
+/// carry (initial values, justice and fairness, the comment section; names
+/// are always kept), the other options to their defaults: the C++ API's
+/// `ImportAIGEROptions::keepEverything()`.
+MLIR_CAPI_EXPORTED void
+varnAIGERImportOptionsInitKeepEverything(VarnAIGERImportOptions *options);
+
 /// Sets `options` to the defaults of an export.
 MLIR_CAPI_EXPORTED void
 varnAIGERExportOptionsInit(VarnAIGERExportOptions *options);

@@ -33,8 +33,10 @@ static ImportAIGEROptions::Locations unwrap(VarnAIGERLocations locations) {
              : ImportAIGEROptions::Locations::Entry;
 }
 
-void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
-  ImportAIGEROptions defaults;
+/// Sets `options` to `defaults`, which have no progress callback.
+static void wrap(const ImportAIGEROptions &defaults,
+                 VarnAIGERImportOptions *options) {
+  // A static string: the C struct outlives `defaults`.
   options->topName = wrap(StringRef("aiger_top"));
   options->keepInitialValues = defaults.keepInitialValues;
   options->buildLiveness = defaults.buildLiveness;
@@ -43,6 +45,15 @@ void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   options->progress = nullptr;
   options->progressUserData = nullptr;
   options->keepComment = defaults.keepComment;
+}
+
+void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
+  wrap(ImportAIGEROptions(), options);
+}
+
+void varnAIGERImportOptionsInitKeepEverything(
+    VarnAIGERImportOptions *options) {
+  wrap(ImportAIGEROptions::keepEverything(), options);
 }
 
 void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {

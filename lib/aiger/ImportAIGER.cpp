@@ -45,6 +45,14 @@ static FailureOr<unsigned> addDecompressedBuffer(llvm::SourceMgr &sourceMgr,
   return sourceMgr.AddNewSourceBuffer(std::move(*buffer), SMLoc());
 }
 
+ImportAIGEROptions ImportAIGEROptions::keepEverything() {
+  ImportAIGEROptions options;
+  options.keepInitialValues = true;
+  options.buildLiveness = true;
+  options.keepComment = true;
+  return options;
+}
+
 LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
                                        MLIRContext *context, TimingScope &ts,
                                        ModuleOp module,

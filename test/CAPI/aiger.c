@@ -36,6 +36,15 @@
 // CHECK-NEXT: gate at loc("small.aag":0:0)
 // CHECK-NEXT: loc("small.aag":1:1): error: header announces 4 inputs, latches, AND gates, outputs and properties, more than the budget of 3
 // CHECK-NEXT: budget: null module
+// CHECK-NEXT: kept: aag 3 1 2 0 0 0 0 1 1
+// CHECK-NEXT: kept: 2
+// CHECK-NEXT: kept: 4 2 1
+// CHECK-NEXT: kept: 6 4 6
+// CHECK-NEXT: kept: 1
+// CHECK-NEXT: kept: 5
+// CHECK-NEXT: kept: 2
+// CHECK-NEXT: kept: c
+// CHECK-NEXT: kept: kept
 // CHECK-NEXT: loc(unknown): error: expected exactly one 'ondo.module' to export
 // CHECK-NEXT: empty: failure, nothing written
 // CHECK-NEXT: done
@@ -333,6 +342,27 @@ int main(int argc, char **argv) {
          mlirModuleIsNull(overBudget) ? "null module" : "MODULE");
   fflush(stdout);
 
+  // The profile that keeps everything a file carries: an initial value of
+  // 1, an uninitialised latch, justice, fairness and the comment come back.
+  const char *everySection = "aag 3 1 2 0 0 0 0 1 1\n2\n4 2 1\n6 4 6\n1\n5\n"
+                             "2\nc\nkept\n";
+  VarnAIGERImportOptions keepAll;
+  varnAIGERImportOptionsInitKeepEverything(&keepAll);
+  MlirModule kept = varnImportAIGERBuffer(
+      context, mlirStringRefCreateFromCString(everySection),
+      mlirStringRefCreateFromCString("every-section.aag"), &keepAll);
+  if (mlirModuleIsNull(kept))
+    return 1;
+  Buffer keptAscii = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(varnExportAIGER(
+          mlirModuleGetOperation(kept), true, append, &keptAscii)))
+    return 1;
+  append(mlirStringRefCreate("", 1), &keptAscii);
+  for (char *line = strtok(keptAscii.data, "\n"); line;
+       line = strtok(NULL, "\n"))
+    printf("kept: %s\n", line);
+  fflush(stdout);
+
   // A builtin module without a hardware module in it.
   MlirModule empty = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
   Buffer nothing = {NULL, 0, 0};
@@ -344,6 +374,7 @@ int main(int argc, char **argv) {
   printf("done\n");
 
   mlirModuleDestroy(empty);
+  mlirModuleDestroy(kept);
   mlirModuleDestroy(fileLocations);
   mlirModuleDestroy(small);
   mlirModuleDestroy(fromBuffer);
@@ -357,5 +388,6 @@ int main(int argc, char **argv) {
   free(ascii.data);
   free(smallText.data);
   free(nothing.data);
+  free(keptAscii.data);
   return 0;
 }

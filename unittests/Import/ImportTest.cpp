@@ -253,6 +253,49 @@ TEST(Import, FailedForwardReferenceIsUnresolved) {
   EXPECT_TRUE(module->getBody()->empty());
 }
 
+/// A file with every section the import drops by default: a latch that
+/// starts at 1, an uninitialised one, a justice property, a fairness
+/// constraint and a comment.
+constexpr llvm::StringLiteral everySection =
+    "aag 3 1 2 0 0 0 0 1 1\n2\n4 2 1\n6 4 6\n1\n5\n2\n"
+    "i0 en\nl0 one\nl1 free\nj0 live\nf0 fair\nc\nkept\n";
+
+TEST(Import, KeepEverythingKeepsWhatTheDefaultDrops) {
+  struct Case {
+    const char *what;
+    ImportAIGEROptions options;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"defaults", ImportAIGEROptions(), false},
+      {"keep everything", ImportAIGEROptions::keepEverything(), true},
+  };
+  const char *keptParts[] = {
+      "name \"one\" initial true", "name \"free\" uninitialized",
+      "pesk.justice", "\"live\"", "pesk.fairness", "\"fair\"",
+      "comment = \"kept\\0A\""};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Importer importer;
+    OwningOpRef<ModuleOp> module = importer.makeModule();
+    ASSERT_TRUE(succeeded(importer.run(*module, everySection, &c.options)));
+    EXPECT_TRUE(succeeded(verify(*module)));
+    std::string text = print(*module);
+    for (const char *part : keptParts)
+      EXPECT_EQ(text.find(part) != std::string::npos, c.kept)
+          << part << " in\n" << text;
+    // Names are kept either way.
+    EXPECT_NE(text.find("\"en\""), std::string::npos) << text;
+  }
+  // The rest are the defaults.
+  ImportAIGEROptions everything = ImportAIGEROptions::keepEverything();
+  ImportAIGEROptions defaults;
+  EXPECT_EQ(everything.topName, defaults.topName);
+  EXPECT_EQ(everything.locations, defaults.locations);
+  EXPECT_EQ(everything.maxObjects, defaults.maxObjects);
+  EXPECT_FALSE(everything.progress);
+}
+
 TEST(Import, LoadsTheFourDialects) {
   const char *names[] = {"ondo", "mavo", "rilt", "pesk"};
   {
