@@ -179,7 +179,7 @@ LogicalResult varn::driver::openOutputAndInput(
   input = alignment ? mlir::openInputFile(inputName, *alignment, &errorMessage)
                     : mlir::openInputFile(inputName, &errorMessage);
   if (!input) {
-    errs() << errorMessage << "\n";
+    errs() << toolName << ": error: " << errorMessage << "\n";
     return failure();
   }
   return success();

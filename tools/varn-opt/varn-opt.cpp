@@ -11,6 +11,7 @@
 
 #include "DisableFree.h"
 #include "DriverSupport.h"
+#include "InputLoader.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
 #include "aiger/DiagnosticHandler.h"
@@ -71,26 +72,6 @@ namespace {
 enum class OutputFormat { IR, AIG, AAG };
 } // namespace
 
-/// Whether the input `data`, read from the file `name`, is an AIGER file:
-/// one that starts with an "aag" or "aig" header (after blanks and "//"
-/// comment lines, as the import allows), or is gzip-compressed (MLIR reads
-/// no gzip), much as MLIR's parser tells its bytecode from its text; or one
-/// named .aag or .aig, either with .gz, whatever it holds, so that a broken
-/// header gets the import's error.
-static bool isAIGER(StringRef data, StringRef name) {
-  name.consume_back(".gz");
-  if (name.ends_with(".aag") || name.ends_with(".aig") ||
-      data.starts_with("\x1f\x8b"))
-    return true;
-  for (;;) {
-    data = data.ltrim(" \t\r\n");
-    if (!data.starts_with("//"))
-      break;
-    data = data.drop_until([](char c) { return c == '\n'; });
-  }
-  return data.starts_with("aag ") || data.starts_with("aig ");
-}
-
 /// The format to write: `--emit-aiger`, else `--aiger-ascii` (ASCII
 /// AIGER), else the suffix of `-o` (.aig, .aag, either with .gz), else IR.
 static OutputFormat
@@ -126,8 +107,8 @@ static LogicalResult runPassPipeline(Operation *op,
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
 /// on it and writes the result in `format`, AIGER compressed when `gzip`.
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
-                                 bool aigerInput, OutputFormat format,
-                                 bool gzip,
+                                 StringRef inputName, bool aigerInput,
+                                 OutputFormat format, bool gzip,
                                  const MlirOptMainConfig &config,
                                  varn::driver::ProgressMeter &progress,
                                  raw_ostream &os) {
@@ -135,24 +116,16 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
   applyDefaultTimingManagerCLOptions(tm);
   TimingScope timing = tm.getRootScope();
 
-  OwningOpRef<ModuleOp> module;
-  if (aigerInput) {
-    TimingScope importTiming = timing.nest("import AIGER file");
-    module = ModuleOp::create(UnknownLoc::get(&context));
-    varn::aiger::ImportAIGEROptions options =
-        varn::aiger::getImportAIGERCLOptions();
-    options.progress = progress.callback();
-    if (failed(varn::aiger::importAIGER(sourceMgr, &context, importTiming,
-                                        *module, &options)) ||
-        failed(varn::verifyConcurrently(*module)))
-      return failure();
-  } else {
-    TimingScope parserTiming = timing.nest("Parser");
-    ParserConfig parserConfig(&context, config.shouldVerifyOnParsing());
-    module = parseSourceFile<ModuleOp>(sourceMgr, parserConfig);
-    if (!module)
-      return failure();
-  }
+  TimingScope loadTiming =
+      timing.nest(aigerInput ? "import AIGER file" : "Parser");
+  varn::aiger::ImportAIGEROptions options =
+      varn::aiger::getImportAIGERCLOptions();
+  options.progress = progress.callback();
+  OwningOpRef<ModuleOp> module =
+      varn::driver::loadCircuit(sourceMgr, &context, options, inputName);
+  if (!module)
+    return failure();
+  loadTiming.stop();
 
   if (failed(runPassPipeline(*module, config, timing)))
     return failure();
@@ -179,13 +152,11 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 
 /// Runs the pipeline on an AIGER input, or with an AIGER output, with the
 /// diagnostics `config` asks for.
-static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
-                                  bool aigerInput, OutputFormat format,
-                                  bool gzip,
-                                  DialectRegistry &registry,
-                                  const MlirOptMainConfig &config,
-                                  varn::driver::ProgressMeter &progress,
-                                  raw_ostream &os) {
+static LogicalResult
+runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
+             bool aigerInput, OutputFormat format, bool gzip,
+             DialectRegistry &registry, const MlirOptMainConfig &config,
+             varn::driver::ProgressMeter &progress, raw_ostream &os) {
   if (format != OutputFormat::IR && config.shouldEmitBytecode()) {
     errs() << toolName << ": error: --emit-bytecode writes IR, not AIGER\n";
     return failure();
@@ -201,8 +172,9 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
       progress.erase();
       return failure();
     });
-    LogicalResult result = runPipeline(sourceMgr, context, aigerInput, format,
-                                       gzip, config, progress, os);
+    LogicalResult result =
+        runPipeline(sourceMgr, context, inputName, aigerInput, format, gzip,
+                    config, progress, os);
     progress.erase();
     return result;
   }
@@ -211,8 +183,8 @@ static LogicalResult runWithAIGER(std::unique_ptr<MemoryBuffer> input,
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, aigerInput, format, gzip, config,
-                    progress, os);
+  (void)runPipeline(sourceMgr, context, inputName, aigerInput, format, gzip,
+                    config, progress, os);
   return handler.verify();
 }
 
@@ -255,8 +227,14 @@ static LogicalResult parseRunAndWriteIR(
   ParserConfig parserConfig(&context, /*verifyAfterParse=*/false,
                             &fallbackResources);
   TimingScope parserTiming = timing.nest("Parser");
-  OwningOpRef<Operation *> op = parseSourceFileForTool(
-      sourceMgr, parserConfig, !config.shouldUseExplicitModule());
+  OwningOpRef<Operation *> op;
+  {
+    varn::driver::InputKindNote note(
+        &context, sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
+                      ->getBufferIdentifier());
+    op = parseSourceFileForTool(sourceMgr, parserConfig,
+                                !config.shouldUseExplicitModule());
+  }
   parserTiming.stop();
   if (!op)
     return failure();
@@ -379,7 +357,9 @@ static LogicalResult optMain(int argc, char **argv) {
                                               inputFilename, std::nullopt,
                                               output, input)))
     return failure();
-  bool aigerInput = isAIGER(input->getBuffer(), inputFilename);
+  bool aigerInput =
+      varn::driver::classifyInput(input->getBuffer(), inputFilename) ==
+      varn::driver::InputKind::AIGER;
   if (!aigerInput && format == OutputFormat::IR) {
     if (isPlainIRRun(config, *input)) {
       if (failed(runIR(std::move(input), registry, config, output->os())))
@@ -393,9 +373,11 @@ static LogicalResult optMain(int argc, char **argv) {
   // Each chunk of a split input is told apart on its own.
   auto processChunk = [&](std::unique_ptr<MemoryBuffer> chunk,
                           raw_ostream &os) {
-    bool chunkIsAIGER = isAIGER(chunk->getBuffer(), inputFilename);
-    return runWithAIGER(std::move(chunk), chunkIsAIGER, format, gzip,
-                        registry, config, progress, os);
+    bool chunkIsAIGER =
+        varn::driver::classifyInput(chunk->getBuffer(), inputFilename) ==
+        varn::driver::InputKind::AIGER;
+    return runWithAIGER(std::move(chunk), inputFilename, chunkIsAIGER, format,
+                        gzip, registry, config, progress, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,

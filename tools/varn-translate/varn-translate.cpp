@@ -8,6 +8,7 @@
 
 #include "DisableFree.h"
 #include "DriverSupport.h"
+#include "InputLoader.h"
 #include "OutputFile.h"
 #include "ProgressMeter.h"
 #include "VerifyWhileWriting.h"
@@ -56,15 +57,48 @@ namespace {
 enum class AIGERVariant { Binary, Ascii };
 } // namespace
 
-/// The name of the last of `translations`, the one that writes the output.
-static StringRef getLastTranslationName(TranslationList &translations) {
+/// The name of `translation`, one of `translations`.
+static StringRef getTranslationName(TranslationList &translations,
+                                    const Translation *translation) {
   TranslationParser &parser = translations.getParser();
   for (unsigned i = 0, e = parser.getNumOptions(); i < e; ++i)
     if (static_cast<const cl::OptionValue<const Translation *> &>(
             parser.getOptionValue(i))
-            .getValue() == translations[translations.size() - 1])
+            .getValue() == translation)
       return parser.getOption(i);
   return {};
+}
+
+/// The name of the last of `translations`, the one that writes the output.
+static StringRef getLastTranslationName(TranslationList &translations) {
+  return getTranslationName(translations,
+                            translations[translations.size() - 1]);
+}
+
+/// Whether the translation named `name` reads an AIGER file.
+static bool readsAIGER(StringRef name) { return name == "import-aiger"; }
+
+/// Fails, with an error saying how to read it, when `input` is an AIGER
+/// file and the first of `translations` reads IR.
+static LogicalResult checkInputKind(TranslationList &translations,
+                                    const MemoryBuffer &input) {
+  StringRef first = getTranslationName(translations, translations[0]);
+  if (readsAIGER(first) ||
+      varn::driver::classifyInput(input.getBuffer(),
+                                  input.getBufferIdentifier()) !=
+          varn::driver::InputKind::AIGER)
+    return success();
+  errs() << toolName << ": error: ";
+  StringRef name = input.getBufferIdentifier();
+  if (name == "<stdin>")
+    errs() << "the standard input";
+  else
+    errs() << "'" << name << "'";
+  errs() << " is an AIGER file, which --" << first
+         << " does not read (it reads MLIR IR): --import-aiger imports it, "
+            "and varn-opt reads it too (varn-opt FILE -o OUT.aig writes it "
+            "back as AIGER)\n";
+  return failure();
 }
 
 /// Sets the export's flag `name` to true.
@@ -147,8 +181,8 @@ static LogicalResult translateMain(int argc, char **argv,
   cl::opt<std::string> outputSplitMarker(
       "output-split-marker",
       cl::desc("Split marker to use for merging the ouput"), cl::init(""));
-  TranslationList translationsRequested("", cl::desc("Translations to perform"),
-                                        cl::Required);
+  TranslationList translationsRequested("",
+                                        cl::desc("Translations to perform"));
   cl::opt<AIGERVariant> emitAIGER(
       "emit-aiger", cl::desc("The variant of AIGER that --export-aiger writes"),
       cl::values(clEnumValN(AIGERVariant::Binary, "aig", "binary (default)"),
@@ -166,6 +200,15 @@ static LogicalResult translateMain(int argc, char **argv,
   registerTranslationCLOptions();
   registerDefaultTimingManagerCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "AIGER translation driver\n");
+  if (translationsRequested.empty()) {
+    TranslationParser &parser = translationsRequested.getParser();
+    errs() << toolName << ": error: no translation named; one of:";
+    for (unsigned i = 0, e = parser.getNumOptions(); i < e; ++i)
+      errs() << (i ? ", --" : " --") << parser.getOption(i) << " ("
+             << parser.getDescription(i) << ")";
+    errs() << "\n";
+    return failure();
+  }
   progress.enable(!noProgress, inputFilename,
                   std::chrono::milliseconds(progressDelay));
   // `--split-input-file` without a value splits at the default marker.
@@ -191,6 +234,8 @@ static LogicalResult translateMain(int argc, char **argv,
   if (failed(varn::driver::openOutputAndInput(
           toolName, outputFilename, inputFilename,
           translationsRequested[0]->getInputAlignment(), output, input)))
+    return failure();
+  if (failed(checkInputKind(translationsRequested, *input)))
     return failure();
   // Under `--verify-diagnostics` the output is kept when the diagnostics are
   // the expected ones, whether the translation fails or not.
@@ -236,6 +281,11 @@ static LogicalResult translateMain(int argc, char **argv,
           progress.erase();
           return failure();
         });
+        // The first translation may be given a file of another kind.
+        std::optional<varn::driver::InputKindNote> note;
+        if (i == 0 &&
+            !readsAIGER(getTranslationName(translationsRequested, translation)))
+          note.emplace(context.get(), inputFilename);
         result = (*translation)(sourceMgr, stream, context.get());
       }
       progress.erase();

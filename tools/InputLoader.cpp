@@ -1,0 +1,73 @@
+//===- InputLoader.cpp - How the drivers read a circuit -------------------===//
+
+#include "InputLoader.h"
+
+#include "varn/Dialect/ConcurrentVerifier.h"
+#include "varn/Dialect/Dialects.h"
+
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Support/Timing.h"
+#include "llvm/Support/SourceMgr.h"
+
+using namespace mlir;
+using namespace llvm;
+using namespace varn::driver;
+
+InputKind varn::driver::classifyInput(StringRef data, StringRef name) {
+  if (!name.consume_back(".gz"))
+    name.consume_back(".xz");
+  if (name.ends_with(".aag") || name.ends_with(".aig") ||
+      data.starts_with("\x1f\x8b") || data.starts_with("\xfd\x37\x7a\x58\x5a"))
+    return InputKind::AIGER;
+  for (;;) {
+    data = data.ltrim(" \t\r\n");
+    if (!data.starts_with("//"))
+      break;
+    data = data.drop_until([](char c) { return c == '\n'; });
+  }
+  if (data.starts_with("aag ") || data.starts_with("aig "))
+    return InputKind::AIGER;
+  return InputKind::IR;
+}
+
+OwningOpRef<ModuleOp>
+varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
+                          const aiger::ImportAIGEROptions &options,
+                          StringRef name) {
+  StringRef data =
+      sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())->getBuffer();
+  OwningOpRef<ModuleOp> module;
+  if (classifyInput(data, name) == InputKind::AIGER) {
+    module = ModuleOp::create(UnknownLoc::get(context));
+    TimingScope timing;
+    if (failed(
+            aiger::importAIGER(sourceMgr, context, timing, *module, &options)))
+      return nullptr;
+  } else {
+    varn::loadHardwareDialects(context);
+    InputKindNote note(context, name);
+    module = parseSourceFile<ModuleOp>(
+        sourceMgr, ParserConfig(context, /*verifyAfterParse=*/false));
+    if (!module)
+      return nullptr;
+  }
+  if (failed(varn::verifyConcurrently(*module)))
+    return nullptr;
+  return module;
+}
+
+InputKindNote::InputKindNote(MLIRContext *context, StringRef name)
+    : ScopedDiagnosticHandler(context) {
+  if (name.ends_with(".mlir") || name.ends_with(".mlirbc"))
+    return;
+  setHandler([this](Diagnostic &diag) -> LogicalResult {
+    if (!attached && diag.getSeverity() == DiagnosticSeverity::Error) {
+      attached = true;
+      diag.attachNote() << "read as MLIR IR, text or bytecode, since it is "
+                           "not an AIGER file (aag or aig, also compressed)";
+    }
+    // The handlers registered before this one print the diagnostic.
+    return failure();
+  });
+}
