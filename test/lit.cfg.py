@@ -90,6 +90,20 @@ if bundled <= {os.path.basename(p) for p in sample}:
 for peer in ("berkeley-abc", "yosys"):
     if shutil.which(peer):
         config.available_features.add(peer)
+# The AIGER reference's witness checker judges varn-sim's verdicts where it
+# is found (VARN_AIGER_BIN names its folder); %{aigsim_reference} passes it
+# to utils/witness-table.py, and is empty without it.
+aiger_bin = os.environ.get(
+    "VARN_AIGER_BIN",
+    os.path.join(config.varn_src_root, "..", "shared", "aiger", "bin"))
+aigsim = os.path.join(aiger_bin, "aigsim")
+if os.access(aigsim, os.X_OK):
+    config.available_features.add("aigsim")
+    config.substitutions.append(("%aigsim", aigsim))
+    config.substitutions.append(
+        ("%{aigsim_reference}", "--reference " + shlex.quote(aigsim)))
+else:
+    config.substitutions.append(("%{aigsim_reference}", ""))
 # `script` runs the drivers on a pseudo-terminal.
 if shutil.which("script"):
     config.available_features.add("script")
@@ -102,5 +116,5 @@ for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
 if config.varn_sanitizers in ("ON", "1", "TRUE", "YES"):
     config.available_features.add("sanitizers")
 
-tools = ["varn-opt", "varn-translate", "varn-lsp-server"]
+tools = ["varn-opt", "varn-translate", "varn-lsp-server", "varn-sim"]
 llvm_config.add_tool_substitutions(tools, [config.varn_tools_dir])

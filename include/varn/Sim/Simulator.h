@@ -1,0 +1,98 @@
+//===- Simulator.h - Bit-parallel simulation of a flat circuit --*- C++ -*-===//
+//
+// Runs 64 independent traces of a compiled circuit at once, one bit of a
+// machine word per trace.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_SIM_SIMULATOR_H
+#define VARN_SIM_SIMULATOR_H
+
+#include "varn/Sim/Circuit.h"
+
+#include "llvm/ADT/STLExtras.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace varn {
+namespace sim {
+
+/// A word of 64 traces' values, trace `t` in bit `t`.
+using Lanes = uint64_t;
+
+/// The state of 64 traces. A cycle: set the inputs, `evaluate`, read what
+/// the cycle shows, then `latch` into the next cycle. Before the first
+/// cycle, `reset` gives the registers their first state.
+class Simulator {
+public:
+  explicit Simulator(const Circuit &circuit)
+      : circuit(circuit), values(circuit.getNumSlots(), 0),
+        nextState(circuit.registers.size(), 0) {}
+
+  const Circuit &getCircuit() const { return circuit; }
+
+  /// The value of a literal in every trace.
+  Lanes get(Literal literal) const {
+    return values[literal >> 1] ^ (Lanes(0) - (literal & 1));
+  }
+
+  void setInput(unsigned index, Lanes lanes) {
+    values[circuit.firstInputSlot() + index] = lanes;
+  }
+  Lanes getInput(unsigned index) const {
+    return values[circuit.firstInputSlot() + index];
+  }
+  void setRegister(unsigned index, Lanes lanes) {
+    values[circuit.firstRegisterSlot() + index] = lanes;
+  }
+  Lanes getRegister(unsigned index) const {
+    return values[circuit.firstRegisterSlot() + index];
+  }
+
+  /// Gives every register its first state: 0 or 1, `uninitialized[i]` for
+  /// uninitialised register bit `i` (and for those with a reset function,
+  /// which `applyResetFunctions` overwrites).
+  template <typename UninitializedFn> void reset(UninitializedFn uninitialized) {
+    for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
+      Lanes lanes = 0;
+      if (bit.initial == InitialKind::One)
+        lanes = ~Lanes(0);
+      else if (bit.initial != InitialKind::Zero)
+        lanes = uninitialized(unsigned(index));
+      setRegister(index, lanes);
+    }
+  }
+
+  /// Sets the registers that start at their reset function to its value in
+  /// the first cycle; the inputs hold their first values.
+  void applyResetFunctions();
+
+  /// Computes every gate from the inputs and the registers.
+  void evaluate() {
+    Lanes *slots = values.data();
+    Lanes *out = slots + circuit.firstGateSlot();
+    for (auto [a, b] : circuit.gates)
+      *out++ = (slots[a >> 1] ^ (Lanes(0) - (a & 1))) &
+               (slots[b >> 1] ^ (Lanes(0) - (b & 1)));
+  }
+
+  /// Moves every register to its next state.
+  void latch() {
+    for (auto [index, bit] : llvm::enumerate(circuit.registers))
+      nextState[index] = get(bit.next);
+    std::copy(nextState.begin(), nextState.end(),
+              values.begin() + circuit.firstRegisterSlot());
+  }
+
+private:
+  const Circuit &circuit;
+  std::vector<Lanes> values;
+  std::vector<Lanes> nextState;
+};
+
+} // namespace sim
+} // namespace varn
+
+#endif // VARN_SIM_SIMULATOR_H

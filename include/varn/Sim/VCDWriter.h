@@ -1,0 +1,57 @@
+//===- VCDWriter.h - Waveforms of a simulation ------------------*- C++ -*-===//
+//
+// Writes one trace of a simulation as a value change dump (VCD), one time
+// step per cycle.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef VARN_SIM_VCDWRITER_H
+#define VARN_SIM_VCDWRITER_H
+
+#include "varn/Sim/Witness.h"
+
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <string>
+#include <vector>
+
+namespace llvm {
+class raw_ostream;
+} // namespace llvm
+
+namespace varn {
+namespace sim {
+
+/// A waveform of trace `trace` of the simulator: every input, latch,
+/// output, bad property and constraint as a one-bit variable named as the
+/// circuit names it, in a scope named after the module. The header is
+/// written at construction, each cycle as it comes, the last time step by
+/// `finish`.
+class VCDWriter : public TraceObserver {
+public:
+  VCDWriter(const Circuit &circuit, llvm::raw_ostream &os, unsigned trace = 0);
+
+  void cycle(const Simulator &simulator, uint64_t cycle) override;
+  /// Ends the dump after `cycles` cycles.
+  void finish(uint64_t cycles);
+
+private:
+  struct Variable {
+    std::string id;
+    Literal literal;
+  };
+  void addScope(llvm::StringRef scope, llvm::ArrayRef<std::string> names,
+                llvm::ArrayRef<Literal> literals);
+
+  llvm::raw_ostream &os;
+  unsigned trace;
+  std::vector<Variable> variables;
+  /// Each variable's last value written: 0, 1, or 2 before the first.
+  std::vector<uint8_t> last;
+};
+
+} // namespace sim
+} // namespace varn
+
+#endif // VARN_SIM_VCDWRITER_H

@@ -1,0 +1,93 @@
+//===- VCDWriter.cpp - Waveforms of a simulation --------------------------===//
+//
+// Variables get the shortest identifiers VCD allows, in printable ASCII
+// from '!'; names keep what a VCD reader accepts (no blanks).
+//
+//===----------------------------------------------------------------------===//
+
+#include "varn/Sim/VCDWriter.h"
+#include "varn/Sim/Simulator.h"
+
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/Support/raw_ostream.h"
+
+using namespace varn::sim;
+
+/// A name as a VCD reference: blanks and control characters become '_'.
+static std::string vcdName(llvm::StringRef name) {
+  std::string result = name.empty() ? "_" : name.str();
+  for (char &c : result)
+    if (c <= ' ' || c > '~')
+      c = '_';
+  return result;
+}
+
+static std::string vcdIdentifier(size_t index) {
+  std::string id;
+  do {
+    id += char('!' + index % 94);
+    index /= 94;
+  } while (index);
+  return id;
+}
+
+void VCDWriter::addScope(llvm::StringRef scope,
+                         llvm::ArrayRef<std::string> names,
+                         llvm::ArrayRef<Literal> literals) {
+  if (names.empty())
+    return;
+  os << "$scope module " << scope << " $end\n";
+  for (auto [name, literal] : llvm::zip(names, literals)) {
+    variables.push_back({vcdIdentifier(variables.size()), literal});
+    os << "$var wire 1 " << variables.back().id << ' ' << vcdName(name)
+       << " $end\n";
+  }
+  os << "$upscope $end\n";
+}
+
+VCDWriter::VCDWriter(const Circuit &circuit, llvm::raw_ostream &os,
+                     unsigned trace)
+    : os(os), trace(trace) {
+  os << "$version varn-sim $end\n$timescale 1ns $end\n";
+  os << "$scope module " << vcdName(circuit.moduleName) << " $end\n";
+  std::vector<std::string> names;
+  std::vector<Literal> literals;
+  auto signals = [&](llvm::StringRef scope, const std::vector<Signal> &list) {
+    names.clear();
+    literals.clear();
+    for (const Signal &signal : list) {
+      names.push_back(signal.name);
+      literals.push_back(signal.literal);
+    }
+    addScope(scope, names, literals);
+  };
+  names = circuit.inputs;
+  for (unsigned index = 0; index < circuit.inputs.size(); ++index)
+    literals.push_back(2 * (circuit.firstInputSlot() + index));
+  addScope("inputs", names, literals);
+  names.clear();
+  literals.clear();
+  for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
+    names.push_back(bit.name);
+    literals.push_back(2 * (circuit.firstRegisterSlot() + index));
+  }
+  addScope("latches", names, literals);
+  signals("outputs", circuit.outputs);
+  signals("bad", circuit.badStates);
+  signals("constraints", circuit.constraints);
+  os << "$upscope $end\n$enddefinitions $end\n";
+  last.assign(variables.size(), 2);
+}
+
+void VCDWriter::cycle(const Simulator &simulator, uint64_t cycle) {
+  os << '#' << cycle << '\n';
+  for (auto [variable, previous] : llvm::zip(variables, last)) {
+    uint8_t value = (simulator.get(variable.literal) >> trace) & 1;
+    if (value == previous)
+      continue;
+    previous = value;
+    os << char('0' + value) << variable.id << '\n';
+  }
+}
+
+void VCDWriter::finish(uint64_t cycles) { os << '#' << cycles << '\n'; }
