@@ -120,9 +120,8 @@ static LogicalResult loadModel(StringRef path, SourceMgr &sourceMgr,
     module = parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
     return success(bool(module));
   }
-  varn::aiger::ImportAIGEROptions options;
-  options.keepInitialValues = true;
-  options.buildLiveness = true;
+  varn::aiger::ImportAIGEROptions options =
+      varn::aiger::ImportAIGEROptions::keepEverything();
   module = ModuleOp::create(FileLineColLoc::get(&context, path, 0, 0));
   DefaultTimingManager timing;
   TimingScope scope = timing.getRootScope();
