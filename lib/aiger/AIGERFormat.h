@@ -1,8 +1,8 @@
 //===- AIGERFormat.h - Facts of the AIGER format ----------------*- C++ -*-===//
 //
 // What the reader and the writer of AIGER files must agree on: the header's
-// layout, the symbol table's letters, the names given to unnamed ports and
-// modules, and how far 32-bit literals reach.
+// layout, the symbol table's letters, the kinds of latch resets, the names
+// given to unnamed ports and modules, and how far 32-bit literals reach.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,6 +40,28 @@ enum class LLVM_LIBRARY_VISIBILITY SymbolKind : unsigned {
 constexpr llvm::StringLiteral symbolKindLetters = "ilobcjf";
 LLVM_LIBRARY_VISIBILITY inline char getSymbolLetter(SymbolKind kind) {
   return symbolKindLetters[unsigned(kind)];
+}
+
+/// What the third field of a latch line, its reset literal, says about the
+/// latch's first state.
+enum class LLVM_LIBRARY_VISIBILITY LatchReset {
+  /// 0, also when the line has no third field (before AIGER 1.9).
+  Zero,
+  /// 1.
+  One,
+  /// The latch's own literal: either value.
+  Uninitialized,
+  /// Any other literal: a reset function, the value that literal has in the
+  /// first cycle.
+  Function,
+};
+/// The kind of the reset literal `reset` of the latch whose current state is
+/// the literal `current`.
+LLVM_LIBRARY_VISIBILITY inline LatchReset classifyLatchReset(unsigned current,
+                                                             unsigned reset) {
+  if (reset <= 1)
+    return reset ? LatchReset::One : LatchReset::Zero;
+  return reset == current ? LatchReset::Uninitialized : LatchReset::Function;
 }
 
 /// Port N without a name in the symbol table is called "input_N" or

@@ -55,13 +55,18 @@ LogicalResult AIGERParser::addLatchInitialValue(unsigned current, unsigned init,
                                                 SMLoc initLoc) {
   if (!options.keepInitialValues)
     return success();
-  if (init == current)
-    latchInitialValues.emplace_back(std::nullopt);
-  else if (init <= 1)
+  switch (classifyLatchReset(current, init)) {
+  case LatchReset::Zero:
+  case LatchReset::One:
     latchInitialValues.emplace_back(init == 1);
-  else
-    return emitError(initLoc, invalidInitialValueError);
-  return success();
+    return success();
+  case LatchReset::Uninitialized:
+    latchInitialValues.emplace_back(std::nullopt);
+    return success();
+  case LatchReset::Function:
+    break;
+  }
+  return emitError(initLoc, invalidInitialValueError);
 }
 
 /// latch ::= literal literal optional-number newline

@@ -101,6 +101,28 @@ ondo.module @hashing("a": i1, "b": i1, "c": i1) -> ("u": i1, "v": i1, "w": i1, "
   ondo.output %0, %1, %2, %3, %4, %5 : i1, i1, i1, i1, i1, i1
 }
 
+// Gates that only initial values use stay, folded as any gate: the gate of
+// %x merges with the output's, the one of %y folds to its input, and the
+// one of %z, unused otherwise, stays as it is.
+// CHECK-LABEL: ondo.module @initial_values
+// CHECK:         %x = rilt.compreg %a, %clock name "x" initial %[[AB:.+]] : i1
+// CHECK-NEXT:    %y = rilt.compreg %a, %clock name "y" initial %x : i1
+// CHECK-NEXT:    %z = rilt.compreg %a, %clock name "z" initial %[[ZG:.+]] : i1
+// CHECK-DAG:     %[[AB]] = mavo.aig.and_inv %b, %a : i1
+// CHECK-DAG:     %[[ZG]] = mavo.aig.and_inv %y, not %b : i1
+// CHECK:         ondo.output %[[AB]]
+ondo.module @initial_values("a": i1, "b": i1, "clock": !rilt.clock) -> ("o": i1) {
+^bb0(%a: i1, %b: i1, %clock: !rilt.clock):
+  %x = rilt.compreg %a, %clock name "x" initial %0 : i1
+  %y = rilt.compreg %a, %clock name "y" initial %1 : i1
+  %z = rilt.compreg %a, %clock name "z" initial %2 : i1
+  %0 = mavo.aig.and_inv %a, %b : i1
+  %1 = mavo.aig.and_inv %x, %x : i1
+  %2 = mavo.aig.and_inv not %b, %y : i1
+  %3 = mavo.aig.and_inv %b, %a : i1
+  ondo.output %3 : i1
+}
+
 // Inverters live in the flags: NOT over NOT is the inner value, a gate over
 // a NOT takes the inner value inverted, a buffer is its input, and a NOT
 // stays only for a user outside the gates.

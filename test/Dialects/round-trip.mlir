@@ -132,6 +132,30 @@ ondo.module @liveness("a": i1, "b": i1, "clock": !rilt.clock) -> () {
   ondo.output
 }
 
+// Initial values given by values of the module: an input, a gate over
+// other registers, a register's own next state, a register defined later,
+// and a register whose next state depends on its own initial value, which
+// is no cycle. The operand follows the clock in the generic form.
+// CHECK-LABEL: ondo.module @resets("a": i1, "clock": !rilt.clock) -> () {
+// CHECK-NEXT:  ^bb0(%a: i1, %clock: !rilt.clock):
+// CHECK-NEXT:    %x = rilt.compreg %[[G:.+]], %clock name "x" initial %a : i1
+// CHECK-NEXT:    %y = rilt.compreg %x, %clock name "y" initial %[[G]] : i1
+// CHECK-NEXT:    %z = rilt.compreg %y, %clock name "z" initial %y : i1
+// CHECK-NEXT:    %[[G]] = mavo.aig.and_inv %x, not %w : i1
+// CHECK-NEXT:    %w = rilt.compreg %a, %clock name "w" initial false : i1
+// CHECK-NEXT:    ondo.output{{$}}
+// LIVE-GENERIC-LABEL: sym_name = "resets"
+// LIVE-GENERIC: "rilt.compreg"(%{{.+}}, %{{.+}}, %arg0) <{name = "x"}> : (i1, !rilt.clock, i1) -> i1
+ondo.module @resets("a": i1, "clock": !rilt.clock) -> () {
+^bb0(%a: i1, %clk: !rilt.clock):
+  %x = rilt.compreg %g, %clk name "x" initial %a : i1
+  %y = rilt.compreg %x, %clk name "y" initial %g : i1
+  %z = rilt.compreg %y, %clk name "z" initial %y : i1
+  %g = mavo.aig.and_inv %x, not %w : i1
+  %w = rilt.compreg %a, %clk name "w" initial false : i1
+  ondo.output
+}
+
 // The generic form carries the ops under their full names.
 // GENERIC-DAG: "ondo.module"()
 // GENERIC-DAG: "ondo.output"(

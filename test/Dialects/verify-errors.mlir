@@ -236,6 +236,93 @@ ondo.module @m("a": i8, "c": !rilt.clock) -> () {
 
 // -----
 
+// At most one of `initial true`, `initial false`, `initial %v` and
+// `uninitialized`; forms the custom syntax cannot express.
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op has two initial values, a constant and an operand}}
+  %0 = "rilt.compreg"(%a, %c, %a) <{initial = true}> : (i1, !rilt.clock, i1) -> i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op has an initial value and is 'uninitialized'}}
+  %0 = rilt.compreg %a, %c initial %a uninitialized : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i8, "b": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i8, %b: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op initial value of type 'i1' does not match register type 'i8'}}
+  %0 = rilt.compreg %a, %c initial %b : i8
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i8, "c": !rilt.clock) -> () {
+^bb0(%a: i8, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op operand #2 must be 1-bit signless integer, but got 'i8'}}
+  %0 = "rilt.compreg"(%a, %c, %a) : (i8, !rilt.clock, i8) -> i8
+  ondo.output
+}
+
+// -----
+
+// An initial value may not depend on its own register's initial value: the
+// register itself, its negation, a gate over it, or a chain through other
+// registers' initial values. The error names the first register of the
+// cycle in the body, the note another one.
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  // expected-error@+1 {{'rilt.compreg' op has an initial value that depends on its own initial value}}
+  %q = rilt.compreg %a, %c initial %q : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  %n = mavo.aig.and_inv not %q : i1
+  // expected-error@+1 {{'rilt.compreg' op has an initial value that depends on its own initial value}}
+  %q = rilt.compreg %a, %c initial %n : i1
+  ondo.output
+}
+
+// -----
+
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  %free = rilt.compreg %a, %c : i1
+  %ok = rilt.compreg %a, %c initial %free : i1
+  // expected-error@+1 {{'rilt.compreg' op has an initial value that depends on its own initial value}}
+  %x = rilt.compreg %a, %c initial %g : i1
+  %g = mavo.aig.and_inv %a, %ok, not %z : i1
+  // expected-note@+1 {{through the initial value of this register}}
+  %y = rilt.compreg %a, %c initial %x : i1
+  %z = rilt.compreg %a, %c initial %y : i1
+  ondo.output
+}
+
+// -----
+
+// Ops of other dialects pass the dependence on.
+ondo.module @m("a": i1, "c": !rilt.clock) -> () {
+^bb0(%a: i1, %c: !rilt.clock):
+  %u = "other.op"(%a, %r) : (i1, i1) -> i1
+  // expected-error@+1 {{'rilt.compreg' op has an initial value that depends on its own initial value}}
+  %r = rilt.compreg %a, %c initial %u : i1
+  ondo.output
+}
+
+// -----
+
 ondo.module @m("a": i2, "c": !rilt.clock) -> () {
 ^bb0(%a: i2, %c: !rilt.clock):
   // expected-error@+1 {{'rilt.compreg' op initial value of type 'i1' does not match register type 'i2'}}

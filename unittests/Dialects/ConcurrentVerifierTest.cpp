@@ -91,6 +91,19 @@ protected:
     gate.setInverted(ArrayRef<bool>{true});
   }
 
+  /// Adds a register whose initial value is gate 15000 and whose result
+  /// feeds gate 0, at the start of `module`: gate 15000 depends on gate 0
+  /// through the chain, so the initial value depends on its own register.
+  static void addResetCycle(ondo::OndoModuleOp module) {
+    OpBuilder builder = OpBuilder::atBlockBegin(module.getBodyBlock());
+    Location loc = builder.getUnknownLoc();
+    Value clock = ondo::UnresolvedOp::create(
+        builder, loc, rilt::ClockType::get(builder.getContext()));
+    auto reg = rilt::CompRegOp::create(builder, loc, gate(module, 1), clock);
+    reg.getInitialValueMutable().assign(gate(module, 15000));
+    gate(module, 0)->setOperand(0, reg);
+  }
+
   MLIRContext context;
   OwningOpRef<ModuleOp> top;
 };
@@ -142,6 +155,19 @@ TEST_F(ConcurrentVerifierTest, SaysWhatMLIRsVerifierSays) {
          OpBuilder builder(top.getContext());
          builder.setInsertionPoint(gate(module, 12000));
          OperationState state(UnknownLoc::get(top.getContext()), "foo.bar");
+         builder.create(state);
+       }},
+      {"register whose initial value depends on its own, across chunks",
+       [](auto, auto module) { addResetCycle(module); }},
+      {"reset cycle beside a register without its clock",
+       [](auto top, auto module) {
+         addResetCycle(module);
+         OpBuilder builder(top.getContext());
+         builder.setInsertionPoint(gate(module, 14000));
+         OperationState state(UnknownLoc::get(top.getContext()),
+                              rilt::CompRegOp::getOperationName());
+         state.addOperands(gate(module, 2).getResult());
+         state.addTypes(builder.getI1Type());
          builder.create(state);
        }},
   };

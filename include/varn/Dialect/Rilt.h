@@ -20,4 +20,12 @@
 #define GET_OP_CLASSES
 #include "varn/Dialect/Rilt.h.inc"
 
+namespace rilt {
+/// Checks that no register among the ops of `body` has an initial value that
+/// depends on its own initial value: through the ops of `body`, where a
+/// register's first state is its initial value. Linear in the ops; a
+/// hardware module's body is checked by the module's verifier.
+llvm::LogicalResult verifyInitialValues(mlir::Block &body);
+} // namespace rilt
+
 #endif // VARN_DIALECT_RILT_H

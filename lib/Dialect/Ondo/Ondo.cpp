@@ -1,6 +1,7 @@
 //===- Ondo.cpp - Module dialect ------------------------------------------===//
 
 #include "varn/Dialect/Ondo.h"
+#include "varn/Dialect/Rilt.h"
 
 #include "mlir/IR/DialectImplementation.h"
 
@@ -187,7 +188,7 @@ LogicalResult OndoModuleOp::verifyRegions() {
              << inputs[index];
   if (body->empty() || !isa<OutputOp>(body->back()))
     return emitOpError("body must end in 'ondo.output'");
-  return success();
+  return rilt::verifyInitialValues(*body);
 }
 
 //===----------------------------------------------------------------------===//
