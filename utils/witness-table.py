@@ -4,6 +4,7 @@ AIGER reference's checker, which must agree on every verdict.
 
 Each line of the table is `MODEL | WITNESS | EXIT`: the model's file (beside
 the table), the witness text with `|` for line ends and `\\n` nowhere, and
+or `@FILE` for a witness file beside the table),
 the exit code varn-sim must give (0 confirmed, 1 refuted, 2 malformed). A
 reference checker's exit code 0 must go with 0, any other with 1 or 2.
 Lines starting with '#' are comments. Prints one line per case and fails
@@ -39,9 +40,12 @@ def main():
             if not line.strip() or line.startswith("#"):
                 continue
             model, text, expected = (part.strip() for part in line.split(" | "))
-            witness = os.path.join(scratch, "w%d" % number)
-            with open(witness, "w") as out:
-                out.write(text.replace("|", "\n").replace("\\s", " "))
+            if text.startswith("@"):
+                witness = os.path.join(folder, text[1:])
+            else:
+                witness = os.path.join(scratch, "w%d" % number)
+                with open(witness, "w") as out:
+                    out.write(text.replace("|", "\n").replace("\\s", " "))
             path = os.path.join(folder, model)
             status, output = run([args.sim, path + args.model_suffix, "-w",
                                   witness] + args.sim_args)

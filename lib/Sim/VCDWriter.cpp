@@ -81,6 +81,7 @@ VCDWriter::VCDWriter(const Circuit &circuit, llvm::raw_ostream &os,
 
 void VCDWriter::cycle(const Simulator &simulator, uint64_t cycle) {
   os << '#' << cycle << '\n';
+  cycles = cycle + 1;
   for (auto [variable, previous] : llvm::zip(variables, last)) {
     uint8_t value = (simulator.get(variable.literal) >> trace) & 1;
     if (value == previous)
@@ -90,4 +91,4 @@ void VCDWriter::cycle(const Simulator &simulator, uint64_t cycle) {
   }
 }
 
-void VCDWriter::finish(uint64_t cycles) { os << '#' << cycles << '\n'; }
+void VCDWriter::finish() { os << '#' << cycles << '\n'; }

@@ -519,21 +519,15 @@ std::string WitnessChecker::describe(ArrayRef<NamedProperty> named,
       missedName = propertyName(false, result.missedBad);
       break;
     }
-  if (refuted & result.ended & ~result.allBadsHit) {
-    const Signal &constraint = circuit.constraints[result.violatedConstraint];
-    return prefix + "constraint c" +
-           std::to_string(result.violatedConstraint) + " ('" +
-           constraint.name + "') is violated at cycle " +
-           std::to_string(result.violationCycle) + " before " + missedName +
-           " is reached";
-  }
   if (refuted & result.ended) {
-    const Signal &constraint = circuit.constraints[result.violatedConstraint];
-    return prefix + "constraint c" +
-           std::to_string(result.violatedConstraint) + " ('" +
-           constraint.name + "') is violated at cycle " +
-           std::to_string(result.violationCycle) +
-           " before the trace's loop closes";
+    std::string id = "c" + std::to_string(result.violatedConstraint);
+    const std::string &name =
+        circuit.constraints[result.violatedConstraint].name;
+    return prefix + "constraint " + id +
+           (name == id ? "" : " ('" + name + "')") + " is violated at cycle " +
+           std::to_string(result.violationCycle) + " before " +
+           (refuted & ~result.allBadsHit ? missedName + " is reached"
+                                         : "the trace's loop closes");
   }
   if (refuted & ~result.allBadsHit)
     return prefix + missedName + " is not reached in the trace's " +

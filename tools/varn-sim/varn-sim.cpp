@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "DriverSupport.h"
+#include "InputLoader.h"
 #include "OutputFile.h"
 
 #include "aiger/DiagnosticHandler.h"
@@ -23,10 +24,7 @@
 #include "varn/Sim/Witness.h"
 
 #include "mlir/IR/MLIRContext.h"
-#include "mlir/IR/Verifier.h"
-#include "mlir/Parser/Parser.h"
 #include "mlir/Support/FileUtilities.h"
-#include "mlir/Support/Timing.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
@@ -85,50 +83,21 @@ struct Options {
 };
 } // namespace
 
-/// Whether the model is AIGER rather than IR: named .aag or .aig (either
-/// with .gz), gzip-compressed, or starting with an AIGER header after
-/// blanks and "//" lines, as varn-opt tells them apart.
-static bool isAIGER(StringRef data, StringRef name) {
-  name.consume_back(".gz");
-  if (name.ends_with(".aag") || name.ends_with(".aig") ||
-      data.starts_with("\x1f\x8b"))
-    return true;
-  for (;;) {
-    data = data.ltrim(" \t\r\n");
-    if (!data.starts_with("//"))
-      break;
-    data = data.drop_until([](char c) { return c == '\n'; });
-  }
-  return data.starts_with("aag ") || data.starts_with("aig ");
-}
-
-/// Reads the model into `module`; AIGER keeps the initial values, the
-/// justice and fairness sections. Errors go to the context's handler.
-static LogicalResult loadModel(StringRef path, SourceMgr &sourceMgr,
-                               MLIRContext &context,
-                               OwningOpRef<ModuleOp> &module) {
+/// Reads the model as every driver reads its input; AIGER keeps its
+/// initial values, justice and fairness sections.
+static OwningOpRef<ModuleOp> loadModel(StringRef path, SourceMgr &sourceMgr,
+                                       MLIRContext &context) {
   std::string message;
   std::unique_ptr<MemoryBuffer> buffer = openInputFile(path, &message);
   if (!buffer) {
     errs() << toolName << ": error: cannot read '" << path << "': " << message
            << "\n";
-    return failure();
+    return nullptr;
   }
-  bool aiger = isAIGER(buffer->getBuffer(), path);
   sourceMgr.AddNewSourceBuffer(std::move(buffer), SMLoc());
-  if (!aiger) {
-    module = parseSourceFile<ModuleOp>(sourceMgr, ParserConfig(&context));
-    return success(bool(module));
-  }
-  varn::aiger::ImportAIGEROptions options =
-      varn::aiger::ImportAIGEROptions::keepEverything();
-  module = ModuleOp::create(FileLineColLoc::get(&context, path, 0, 0));
-  DefaultTimingManager timing;
-  TimingScope scope = timing.getRootScope();
-  if (failed(varn::aiger::importAIGER(sourceMgr, &context, scope, *module,
-                                      &options)))
-    return failure();
-  return verify(*module);
+  return varn::driver::loadCircuit(
+      sourceMgr, &context, varn::aiger::ImportAIGEROptions::keepEverything(),
+      path);
 }
 
 /// The hardware module to simulate: the one named `name`, or the only one.
@@ -214,7 +183,7 @@ static int runRandom(const varn::sim::Circuit &circuit,
     varn::sim::RandomOptions replay = randomOptions;
     replay.cycles = result.cyclesRun;
     (void)varn::sim::simulateRandom(circuit, replay, &waveform);
-    waveform.finish(result.cyclesRun);
+    waveform.finish();
   }
   std::string validity;
   raw_string_ostream validityStream(validity);
@@ -242,9 +211,13 @@ static int runRandom(const varn::sim::Circuit &circuit,
   varn::sim::writeRandomWitness(circuit, randomOptions, result, file->os());
   if (failed(file->keep()))
     return Malformed;
-  errs() << toolName << ": b" << result.badState << " ('"
-         << circuit.getWitnessBadStates()[result.badState].name
-         << "') reached at cycle " << result.cycle << " of trace "
+  std::string id = "b" + std::to_string(result.badState);
+  const std::string &name =
+      circuit.getWitnessBadStates()[result.badState].name;
+  errs() << toolName << ": " << id;
+  if (name != id)
+    errs() << " ('" << name << "')";
+  errs() << " reached at cycle " << result.cycle << " of trace "
          << result.trace << " (64 traces)" << validity << "\n";
   return Refuted;
 }
@@ -277,8 +250,8 @@ int main(int argc, char **argv) {
   context.loadAllAvailableDialects();
   SourceMgr sourceMgr;
   varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, &context);
-  OwningOpRef<ModuleOp> module;
-  if (failed(loadModel(options.model, sourceMgr, context, module)))
+  OwningOpRef<ModuleOp> module = loadModel(options.model, sourceMgr, context);
+  if (!module)
     return Malformed;
   ondo::OndoModuleOp hwModule = findModule(*module, options.moduleName);
   if (!hwModule)
@@ -304,9 +277,12 @@ int main(int argc, char **argv) {
       waveform.emplace(*circuit, waveformFile->os());
     status = checkWitness(*circuit, options, waveform ? &*waveform : nullptr);
     if (waveform)
-      waveform->finish(0);
+      waveform->finish();
   }
-  if (waveformFile && failed(waveformFile->keep()))
+  // A waveform shows a run that was decided; a malformed witness leaves
+  // none (and a file of that name as it was).
+  if (waveformFile && (status == Confirmed || status == Refuted) &&
+      failed(waveformFile->keep()))
     return Malformed;
   return status;
 }

@@ -26,15 +26,15 @@ namespace sim {
 /// A waveform of trace `trace` of the simulator: every input, latch,
 /// output, bad property and constraint as a one-bit variable named as the
 /// circuit names it, in a scope named after the module. The header is
-/// written at construction, each cycle as it comes, the last time step by
-/// `finish`.
+/// written at construction, each cycle as it comes, and the time step after
+/// the last cycle by `finish`.
 class VCDWriter : public TraceObserver {
 public:
   VCDWriter(const Circuit &circuit, llvm::raw_ostream &os, unsigned trace = 0);
 
   void cycle(const Simulator &simulator, uint64_t cycle) override;
-  /// Ends the dump after `cycles` cycles.
-  void finish(uint64_t cycles);
+  /// Ends the dump after the last cycle seen.
+  void finish();
 
 private:
   struct Variable {
@@ -49,6 +49,8 @@ private:
   std::vector<Variable> variables;
   /// Each variable's last value written: 0, 1, or 2 before the first.
   std::vector<uint8_t> last;
+  /// The cycles seen.
+  uint64_t cycles = 0;
 };
 
 } // namespace sim
