@@ -5,16 +5,15 @@
 // into a module that already holds an operation, and the registered
 // translation; then through the library call once more with every option
 // that adds to the import on. It aborts when an import fails without a
-// located error (for a gzip input, an error about the stream is located at
-// the file as a whole), when a reading failure changes the caller's module,
-// when a successful import leaves anything but one verified hardware module,
-// when the two ways disagree, or when the options change whether the file
-// imports for any other reason than the checks they add.
+// located error (for a compressed input, an error about the stream is
+// located at the file as a whole), when a reading failure changes the
+// caller's module, when a successful import leaves anything but one verified
+// hardware module, when the two ways disagree, or when the options change
+// whether the file imports for any other reason than the checks they add.
 //
 //===----------------------------------------------------------------------===//
 
 #include "FuzzSupport.h"
-#include "aiger/Gzip.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/ImportErrors.h"
 #include "varn/Dialect/Ondo.h"
@@ -42,7 +41,7 @@ using namespace mlir;
 namespace {
 
 constexpr llvm::StringLiteral bufferName = "fuzz.aig";
-/// The name the importer gives the text of a gzip input.
+/// The name the importer gives the text of a compressed input.
 constexpr llvm::StringLiteral decompressedName = "fuzz.aig (decompressed)";
 
 [[noreturn]] void fail(const char *what) {
@@ -51,14 +50,14 @@ constexpr llvm::StringLiteral decompressedName = "fuzz.aig (decompressed)";
 }
 
 /// Whether `loc` is a line and column of the input or of its decompressed
-/// text, or, for a gzip input, the input as a whole.
-bool isInInput(FileLineColLoc loc, bool isGzipInput) {
+/// text, or, for a compressed input, the input as a whole.
+bool isInInput(FileLineColLoc loc, bool compressed) {
   bool hasPosition = loc.getLine() >= 1 && loc.getColumn() >= 1;
   if (loc.getFilename() == decompressedName)
-    return isGzipInput && hasPosition;
+    return compressed && hasPosition;
   return loc.getFilename() == bufferName &&
          (hasPosition ||
-          (isGzipInput && loc.getLine() == 0 && loc.getColumn() == 0));
+          (compressed && loc.getLine() == 0 && loc.getColumn() == 0));
 }
 
 /// Swallows every diagnostic, remembering whether an error was located in
@@ -66,13 +65,13 @@ bool isInInput(FileLineColLoc loc, bool isGzipInput) {
 class DiagnosticRecorder {
 public:
   DiagnosticRecorder(MLIRContext &context, llvm::StringRef input)
-      : handler(&context, [this, isGzipInput = varn::aiger::isGzip(input)](
-                              Diagnostic &diag) {
+      : handler(&context, [this, compressed = varn::aiger::isCompressedAIGER(
+                                     input)](Diagnostic &diag) {
           if (diag.getSeverity() != DiagnosticSeverity::Error)
             return success();
           lastError = diag.str();
           auto loc = dyn_cast<FileLineColLoc>(diag.getLocation());
-          if (loc && isInInput(loc, isGzipInput))
+          if (loc && isInInput(loc, compressed))
             sawLocatedError = true;
           else
             sawUnlocatedError = true;
@@ -129,9 +128,8 @@ bool fuzzLibraryCall(llvm::StringRef input,
   std::string before = print(*module);
 
   TimingScope ts;
-  bool imported =
-      succeeded(varn::aiger::importAIGER(*sourceMgr, &context, ts, *module,
-                                         &options));
+  bool imported = succeeded(
+      varn::aiger::importAIGER(*sourceMgr, &context, ts, *module, &options));
   lastError = diagnostics.lastError;
   Block *body = module->getBody();
   auto hwModule = dyn_cast<ondo::OndoModuleOp>(body->front());
@@ -194,8 +192,7 @@ bool fuzzTranslation(llvm::StringRef input) {
   std::shared_ptr<llvm::SourceMgr> sourceMgr = makeSourceMgr(input);
   std::string output;
   llvm::raw_string_ostream os(output);
-  bool translated =
-      succeeded(getImportTranslation()(sourceMgr, os, &context));
+  bool translated = succeeded(getImportTranslation()(sourceMgr, os, &context));
   if (!translated && !diagnostics.sawLocatedError)
     fail("the translation failed without a located error");
   if (translated && (diagnostics.sawLocatedError ||

@@ -44,8 +44,10 @@ while IFS= read -r -d '' f; do
   cp "$f" "$seeds/aiger/seed-$((n++))"
 done < <(find "$root/test" "$root/examples" -type f \
            \( -name '*.aag' -o -name '*.aig' \) -print0)
-# A compressed seed, so that mutations reach the decompressed text as well.
+# Compressed seeds, so that mutations reach the decompressed text and the
+# formats' own fields as well.
 gzip -c "$root/examples/worked-example.aag" > "$seeds/aiger/seed-$((n++))"
+xz -c "$root/examples/worked-example.aag" > "$seeds/aiger/seed-$((n++))"
 if [[ -d "$corpus_dir" ]]; then
   for f in "$corpus_dir"/*.aig; do
     [[ -f "$f" ]] && cp "$f" "$seeds/aiger/seed-$((n++))"

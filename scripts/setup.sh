@@ -8,10 +8,10 @@ cd "$(dirname "$0")/.."
 # yosys writes circuits that some tests import; berkeley-abc and yosys judge
 # the export in the tests (which are unsupported without them); graphviz
 # renders the README's drawing; gtkwave's vcd2fst reads varn-sim's
-# waveforms in the tests.
+# waveforms in the tests; xz-utils makes the tests' xz files.
 packages=(cmake ninja-build g++ python3 pkgconf libgtest-dev libbenchmark-dev
-          zlib1g-dev llvm-22-dev llvm-22-tools libmlir-22-dev mlir-22-tools
-          berkeley-abc yosys graphviz gtkwave)
+          zlib1g-dev liblzma-dev xz-utils llvm-22-dev llvm-22-tools
+          libmlir-22-dev mlir-22-tools berkeley-abc yosys graphviz gtkwave)
 if [[ "${VARN_WITH_CLANG:-0}" == 1 ]]; then
   packages+=(clang-22 libclang-rt-22-dev)
 fi

@@ -104,6 +104,12 @@ if os.access(aigsim, os.X_OK):
         ("%{aigsim_reference}", "--reference " + shlex.quote(aigsim)))
 else:
     config.substitutions.append(("%{aigsim_reference}", ""))
+# The reference's aigtoaig, from the same folder, judges the export's xz
+# output, which it reads by its name.
+aigtoaig = os.path.join(aiger_bin, "aigtoaig")
+if os.access(aigtoaig, os.X_OK):
+    config.available_features.add("aigtoaig")
+    config.substitutions.append(("%aigtoaig", aigtoaig))
 # `script` runs the drivers on a pseudo-terminal.
 if shutil.which("script"):
     config.available_features.add("script")

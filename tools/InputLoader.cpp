@@ -18,7 +18,7 @@ InputKind varn::driver::classifyInput(StringRef data, StringRef name) {
   if (!name.consume_back(".gz"))
     name.consume_back(".xz");
   if (name.ends_with(".aag") || name.ends_with(".aig") ||
-      data.starts_with("\x1f\x8b") || data.starts_with("\xfd\x37\x7a\x58\x5a"))
+      aiger::isCompressedAIGER(data))
     return InputKind::AIGER;
   for (;;) {
     data = data.ltrim(" \t\r\n");

@@ -45,6 +45,9 @@ struct ExportAIGEROptions {
   /// Compress the file with gzip, as one member that `gzip -d` and the
   /// import read back.
   bool gzip = false;
+  /// Compress the file with xz, as one stream that `xz -d` and the import
+  /// read back. At most one of `gzip` and `xz` may be set.
+  bool xz = false;
 };
 
 /// Writes `module` to `os` as an AIGER circuit.
@@ -58,7 +61,8 @@ struct ExportAIGEROptions {
 /// liveness sections. Anything the format cannot hold (an op of another
 /// kind, a value that is not i1, a second clock, a combinational cycle, a
 /// name the symbol table cannot spell) is an error located at the op, and
-/// then nothing at all is written to `os`.
+/// then nothing at all is written to `os`; so are options that ask for both
+/// gzip and xz, an error at the module.
 llvm::LogicalResult exportAIGER(ondo::OndoModuleOp module,
                                 llvm::raw_ostream &os,
                                 const ExportAIGEROptions &options = {});
@@ -72,7 +76,7 @@ llvm::LogicalResult exportAIGER(mlir::Operation *op, llvm::StringRef moduleName,
 
 /// Registers the export's command-line options (`--aiger-ascii`,
 /// `--aiger-no-names`, `--aiger-module`, `--aiger-comment`, `--aiger-gzip`,
-/// `--aiger-short-header`), in the category "AIGER translation options",
+/// `--aiger-xz`, `--aiger-short-header`), in the category "AIGER translation options",
 /// for a driver that exports without the translation registry; the
 /// translation "export-aiger" registers them too. Later calls do nothing.
 void registerExportAIGERCLOptions();

@@ -81,22 +81,27 @@ struct ImportAIGEROptions {
   static ImportAIGEROptions keepEverything();
 };
 
+/// Whether `data` starts with the magic bytes of a compressed format that
+/// `importAIGER` decompresses (gzip or xz).
+bool isCompressedAIGER(llvm::StringRef data);
+
 /// Imports the AIGER file held by the main buffer of `sourceMgr` and inserts
 /// the resulting hardware module at the start of `module`'s body.
 ///
-/// A main buffer that holds a gzip stream (first bytes 0x1F 0x8B) is
+/// A main buffer that holds a gzip stream (first bytes 1F 8B) or an xz
+/// stream (first bytes FD 37 7A 58 5A 00), whatever its name, is
 /// decompressed first, into a new buffer of `sourceMgr` named as the file
-/// without ".gz" (or with " (decompressed)" added), which is then read as
-/// the file would be; it stays in `sourceMgr`, so that diagnostic handlers
-/// show its lines.
+/// without ".gz" or ".xz" (or with " (decompressed)" added), which is then
+/// read as the file would be; it stays in `sourceMgr`, so that diagnostic
+/// handlers show its lines.
 ///
 /// Loads the dialects the module uses into `context`. Every problem in the
 /// file is reported as an error located in the main buffer (or in its
 /// decompressed text), through the context's diagnostic handler, and makes
-/// the import fail; an error about a gzip stream itself is located at the
-/// file, with line and column 0. A failure while reading, a literal defined
-/// twice, and a cycle of AND gates leave `module` unchanged. A failure
-/// while building leaves the partly built hardware module in `module`, for
+/// the import fail; an error about a compressed stream itself is located at
+/// the file, with line and column 0. A failure while reading, a literal
+/// defined twice, and a cycle of AND gates leave `module` unchanged. A
+/// failure while building leaves the partly built hardware module in `module`, for
 /// the caller to keep or erase: it prints, but need not verify (outputs not
 /// reached yet are left unconnected).
 /// `ts` is accepted for the translation interface and records nothing; a

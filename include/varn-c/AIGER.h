@@ -66,6 +66,8 @@ typedef struct VarnAIGERExportOptions {
   void *progressUserData;
   /// Compress the file with gzip.
   bool gzip;
+  /// Compress the file with xz (at most one of `gzip` and `xz`).
+  bool xz;
 } VarnAIGERExportOptions;
 
 /// Sets `options` to the defaults of an import.
@@ -83,9 +85,9 @@ varnAIGERImportOptionsInitKeepEverything(VarnAIGERImportOptions *options);
 MLIR_CAPI_EXPORTED void
 varnAIGERExportOptionsInit(VarnAIGERExportOptions *options);
 
-/// Imports the AIGER file `filename` (ASCII, binary, either gzip-compressed)
-/// into a new builtin module holding one hardware module. NULL `options`
-/// means the defaults. On failure, returns a null module (check with
+/// Imports the AIGER file `filename` (ASCII, binary, either gzip- or
+/// xz-compressed) into a new builtin module holding one hardware module.
+/// NULL `options` means the defaults. On failure, returns a null module (check with
 /// mlirModuleIsNull); the errors, located in the file, go to the context's
 /// diagnostic handlers.
 MLIR_CAPI_EXPORTED MlirModule

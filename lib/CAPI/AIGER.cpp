@@ -65,6 +65,7 @@ void varnAIGERExportOptionsInit(VarnAIGERExportOptions *options) {
   options->progress = nullptr;
   options->progressUserData = nullptr;
   options->gzip = defaults.gzip;
+  options->xz = defaults.xz;
 }
 
 /// The C callback with its user data as the C++ options' callback.
@@ -100,6 +101,7 @@ static ExportAIGEROptions unwrap(const VarnAIGERExportOptions *c) {
   options.shortHeader = c->shortHeader;
   options.progress = unwrap(c->progress, c->progressUserData);
   options.gzip = c->gzip;
+  options.xz = c->xz;
   return options;
 }
 

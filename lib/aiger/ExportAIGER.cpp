@@ -8,18 +8,22 @@
 
 #include "aiger/ExportAIGER.h"
 #include "aiger/AIGERExporter.h"
-#include "aiger/Gzip.h"
+#include "aiger/Compression.h"
 
 using namespace mlir;
 using namespace varn::aiger;
 using namespace varn::aiger::detail;
 
 LogicalResult AIGERExporter::run(raw_ostream &os) {
+  if (options.gzip && options.xz)
+    return module.emitError("cannot compress with both gzip and xz");
   if (failed(collectPorts()) || failed(collectOps()) || failed(numberGates()))
     return failure();
   numberProperties();
-  if (options.gzip)
-    writeGzip([&](raw_ostream &gzip) { write(gzip); }, os);
+  if (options.gzip || options.xz)
+    writeCompressed(
+        options.gzip ? Compression::Gzip : Compression::Xz,
+        [&](raw_ostream &compressed) { write(compressed); }, os);
   else
     write(os);
   if (options.progress)

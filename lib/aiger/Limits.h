@@ -19,11 +19,12 @@ namespace aiger {
 /// import build near a gigabyte.
 constexpr unsigned maxBinaryInputs = 1u << 22;
 
-/// A gzip-compressed file decompresses to at most this many bytes. The ASCII
+/// A gzip- or xz-compressed file decompresses to at most this many bytes. The ASCII
 /// text of the largest circuits in use (10^7 gates) takes about 250 MB, the
 /// binary form about 40 MB; the bound leaves room for four times the former,
 /// and keeps what a stream of a megabyte can make the import hold near a
-/// gigabyte (deflate expands up to about 1000 times).
+/// gigabyte (deflate expands up to about 1000 times, xz's LZMA2 up to about
+/// 7000 times).
 constexpr uint64_t maxDecompressedSize = uint64_t(1) << 30;
 
 } // namespace aiger

@@ -208,6 +208,10 @@ struct ExportCLOptions {
       llvm::cl::desc("Compress the exported file with gzip (also meant by an "
                      "output name ending in .gz)"),
       llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> xz{
+      "aiger-xz",
+      llvm::cl::desc("Compress the exported file with xz"),
+      llvm::cl::cat(getAIGERTranslationCategory())};
   llvm::cl::opt<bool> shortHeader{
       "aiger-short-header",
       llvm::cl::desc("Leave the property counts that are 0 at the end out of "
@@ -231,6 +235,7 @@ ExportAIGEROptions varn::aiger::getExportAIGERCLOptions() {
   options.comment = cl.comment;
   options.shortHeader = cl.shortHeader;
   options.gzip = cl.gzip;
+  options.xz = cl.xz;
   return options;
 }
 

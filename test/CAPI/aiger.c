@@ -3,7 +3,7 @@
 // Imports each file of the corpus through the C API, walks the module with
 // MLIR's generic C API, exports it and compares the bytes with the file
 // (apart from its comment section, which goes back through the export's
-// options); then the same from a memory buffer, the errors of a broken one
+// options); then the same from a memory buffer and through xz, the errors of a broken one
 // and of a missing file, and the options.
 
 /* REQUIRES: corpus
@@ -17,6 +17,7 @@
 // CHECK-NEXT: export: same bytes as the file
 // CHECK-NEXT: export with its comment: same bytes as the file
 // CHECK-NEXT: buffer: same IR as the file
+// CHECK-NEXT: xz: xz magic, same IR as the file
 // CHECK-NEXT: import progress: rising from 0 to 1
 // CHECK-NEXT: export progress: rising from 0 to 1, same bytes
 // CHECK-NEXT: loc("broken.aag":2:1): error: undefined literal in output
@@ -262,6 +263,29 @@ int main(int argc, char **argv) {
   printf("buffer: %s\n",
          sameBytes(&first, &second) ? "same IR as the file" : "DIFFERENT IR");
   fflush(stdout);
+
+  // Compressed with xz, the export reads back as the same IR.
+  VarnAIGERExportOptions xzOptions;
+  varnAIGERExportOptionsInit(&xzOptions);
+  xzOptions.xz = true;
+  Buffer compressed = {NULL, 0, 0};
+  if (mlirLogicalResultIsFailure(varnExportAIGERWithOptions(
+          moduleOp, &xzOptions, append, &compressed)))
+    return 1;
+  MlirModule fromXz = varnImportAIGERBuffer(
+      context, mlirStringRefCreate(compressed.data, compressed.size),
+      mlirStringRefCreateFromCString("exported.aig"), NULL);
+  if (mlirModuleIsNull(fromXz))
+    return 1;
+  Buffer third = print(mlirModuleGetOperation(fromXz));
+  printf("xz: %s, %s\n",
+         compressed.size > 6 && memcmp(compressed.data, "\xfd" "7zXZ", 6) == 0
+             ? "xz magic"
+             : "NO xz magic",
+         sameBytes(&first, &third) ? "same IR as the file" : "DIFFERENT IR");
+  mlirModuleDestroy(fromXz);
+  free(compressed.data);
+  free(third.data);
 
   // The progress callbacks, with their user data.
   Progress importProgress = {-1, 1};
