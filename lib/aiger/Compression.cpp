@@ -31,10 +31,6 @@ std::optional<Compression> varn::aiger::detectCompression(StringRef data) {
   return std::nullopt;
 }
 
-StringRef varn::aiger::getCompressionName(Compression compression) {
-  return getFormat(compression).name;
-}
-
 StringRef varn::aiger::getCompressionSuffix(Compression compression) {
   return getFormat(compression).suffix;
 }
@@ -44,7 +40,7 @@ Error varn::aiger::detail::makeError(const Twine &message) {
 }
 
 /// A buffer of the `size` bytes that `format` decodes `data` to, or null
-/// when they are not that many.
+/// when they are not that many or there is no memory for them.
 static std::unique_ptr<MemoryBuffer> decodeInto(const CompressionFormat &format,
                                                 StringRef data, StringRef name,
                                                 uint64_t size) {
@@ -84,15 +80,10 @@ varn::aiger::decompress(Compression compression, StringRef data, StringRef name,
     return size.takeError();
   if (*size > maxSize)
     return tooLarge("");
-  std::unique_ptr<WritableMemoryBuffer> buffer =
-      WritableMemoryBuffer::getNewUninitMemBuffer(*size, name);
-  if (!buffer)
-    return makeError("out of memory");
-  Expected<uint64_t> written =
-      format.decode(data, buffer->getBufferStart(), *size);
-  if (!written)
-    return written.takeError();
-  return std::unique_ptr<MemoryBuffer>(std::move(buffer));
+  if (std::unique_ptr<MemoryBuffer> buffer =
+          decodeInto(format, data, name, *size))
+    return buffer;
+  return makeError("out of memory");
 }
 
 void varn::aiger::writeCompressed(Compression compression,

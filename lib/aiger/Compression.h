@@ -30,9 +30,6 @@ enum class Compression { Gzip, Xz };
 /// FD 37 7A 58 5A 00 for xz; none for anything else.
 std::optional<Compression> detectCompression(llvm::StringRef data);
 
-/// The format's name in messages: "gzip", "xz".
-llvm::StringRef getCompressionName(Compression compression);
-
 /// The suffix of a file name in the format: ".gz", ".xz".
 llvm::StringRef getCompressionSuffix(Compression compression);
 
