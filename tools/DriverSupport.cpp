@@ -20,6 +20,7 @@ void varn::driver::setUpDriver(const char *toolName) {
   std::signal(SIGPIPE, SIG_IGN);
   hideLibraryOptions();
   installOutOfMemoryHandler(toolName);
+  installFatalErrorHandler(toolName);
 }
 
 void varn::driver::hideLibraryOptions() {
@@ -35,8 +36,8 @@ void varn::driver::hideLibraryOptions() {
   }
 }
 
-/// The tool named in the out-of-memory message; null until the handler is
-/// installed.
+/// The tool named in the out-of-memory and fatal-error messages; null until
+/// a handler is installed.
 static const char *outOfMemoryToolName = nullptr;
 
 /// The input file named on the command line (MLIR's drivers take it as
@@ -49,38 +50,68 @@ static StringRef getInputFileName() {
   return {};
 }
 
-/// Reports running out of memory and ends the process. It allocates
-/// nothing: the heap is exhausted. Threads that run out together (the
-/// verifier's, say) report once: the first ends the process while the
-/// others wait.
-[[noreturn]] static void reportOutOfMemory() {
+/// Writes `text` to stderr without allocating.
+static void printToStderr(StringRef text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0)
+      return;
+    text = text.drop_front(written);
+  }
+}
+
+/// Starts the one report that ends the process. Threads that fail together
+/// (the verifier's, say) report once: the first ends the process while the
+/// others wait here.
+static void beginFinalReport() {
   static std::atomic<bool> reporting{false};
   if (reporting.exchange(true))
     for (;;)
       ::pause();
-  auto print = [](StringRef text) {
-    while (!text.empty()) {
-      ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-      if (written <= 0)
-        return;
-      text = text.drop_front(written);
-    }
-  };
-  print(outOfMemoryToolName);
-  print(": error: out of memory while processing ");
-  StringRef file = getInputFileName();
-  if (file.empty()) {
-    print("the input\n");
-  } else if (file == "-") {
-    print("the standard input\n");
-  } else {
-    print("'");
-    print(file);
-    print("'\n");
-  }
-  // Removes the output file being written, as a fatal signal would.
+}
+
+/// Removes the output file being written, as a fatal signal would, and ends
+/// the process with exit code 1.
+[[noreturn]] static void endAfterReport() {
   sys::RunInterruptHandlers();
   ::_exit(1);
+}
+
+/// Reports running out of memory and ends the process. It allocates
+/// nothing: the heap is exhausted.
+[[noreturn]] static void reportOutOfMemory() {
+  beginFinalReport();
+  printToStderr(outOfMemoryToolName);
+  printToStderr(": error: out of memory while processing ");
+  StringRef file = getInputFileName();
+  if (file.empty()) {
+    printToStderr("the input\n");
+  } else if (file == "-") {
+    printToStderr("the standard input\n");
+  } else {
+    printToStderr("'");
+    printToStderr(file);
+    printToStderr("'\n");
+  }
+  endAfterReport();
+}
+
+/// Reports a fatal error of the LLVM or MLIR libraries (a count in a corrupt
+/// file that no container can hold, say) as an error of the input file, in
+/// the form of the bytecode reader's own errors, and ends the process.
+[[noreturn]] static void reportFatalError(const char *reason) {
+  beginFinalReport();
+  StringRef file = getInputFileName();
+  if (file.empty()) {
+    printToStderr(outOfMemoryToolName);
+    printToStderr(": error: ");
+  } else {
+    printToStderr(file == "-" ? StringRef("<stdin>") : file);
+    printToStderr(":0:0: error: ");
+  }
+  printToStderr(reason);
+  printToStderr("\n");
+  endAfterReport();
 }
 
 void varn::driver::installOutOfMemoryHandler(const char *toolName) {
@@ -89,6 +120,12 @@ void varn::driver::installOutOfMemoryHandler(const char *toolName) {
   install_out_of_memory_new_handler();
   install_bad_alloc_error_handler(
       [](void *, const char *, bool) { reportOutOfMemory(); });
+}
+
+void varn::driver::installFatalErrorHandler(const char *toolName) {
+  outOfMemoryToolName = toolName;
+  install_fatal_error_handler(
+      [](void *, const char *reason, bool) { reportFatalError(reason); });
 }
 
 // MLIR allocates operations with a plain `malloc` and does not check the

@@ -3,7 +3,7 @@
 // Set-up that both drivers run before handing over to MLIR's main function:
 // a closed pipe reported as a write error, a `--help` that lists the drivers'
 // options rather than those of every LLVM back end, and a short error instead
-// of a crash report when memory runs out.
+// of a crash report when memory runs out or a library meets a fatal error.
 //
 //===----------------------------------------------------------------------===//
 
@@ -16,8 +16,9 @@ namespace driver {
 /// Prepares a driver before it registers its options: a closed pipe
 /// becomes a write error like any other (reported when the output is kept)
 /// instead of ending the process, `--help` lists the driver's own options
-/// (`hideLibraryOptions`), and running out of memory is one error line
-/// (`installOutOfMemoryHandler`). `toolName` must outlive the process.
+/// (`hideLibraryOptions`), and running out of memory or a fatal error of
+/// the libraries is one error line (`installOutOfMemoryHandler`,
+/// `installFatalErrorHandler`). `toolName` must outlive the process.
 void setUpDriver(const char *toolName);
 
 /// Hides from `--help` the options that the LLVM libraries register as they
@@ -32,6 +33,13 @@ void hideLibraryOptions();
 /// exit code 1, after removing the output file being written, instead of a
 /// crash report. `toolName` must outlive the process.
 void installOutOfMemoryHandler(const char *toolName);
+
+/// Makes a fatal error of the LLVM or MLIR libraries end the process with
+/// the one line "<input file>:0:0: error: <reason>" ("<toolName>: error:
+/// <reason>" before the driver knows its input) and exit code 1, after
+/// removing the output file being written, instead of an abort and a crash
+/// report. `toolName` must outlive the process.
+void installFatalErrorHandler(const char *toolName);
 
 } // namespace driver
 } // namespace varn

@@ -2,6 +2,7 @@
 
 #include "InputLoader.h"
 
+#include "varn/Dialect/BytecodeReaderGuard.h"
 #include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/Dialects.h"
 
@@ -47,8 +48,11 @@ varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
   } else {
     varn::loadHardwareDialects(context);
     InputKindNote note(context, name);
-    module = parseSourceFile<ModuleOp>(
-        sourceMgr, ParserConfig(context, /*verifyAfterParse=*/false));
+    ParserConfig config(context, /*verifyAfterParse=*/false);
+    if (failed(varn::guardBytecodeReader(
+            config, *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID()))))
+      return nullptr;
+    module = parseSourceFile<ModuleOp>(sourceMgr, config);
     if (!module)
       return nullptr;
   }

@@ -11,12 +11,15 @@
 #include "aiger/ImportAIGER.h"
 #include "aiger/TranslateOptions.h"
 
+#include "varn/Dialect/BytecodeReaderGuard.h"
 #include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/BuiltinOps.h"
+#include "mlir/Tools/ParseUtilities.h"
 #include "mlir/Support/Timing.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/Support/SourceMgr.h"
 
 using namespace mlir;
 using namespace varn::aiger;
@@ -243,18 +246,41 @@ std::string varn::aiger::getExportAIGERCLModuleName() {
   return exportCLOptions().moduleName;
 }
 
+/// Whether a translation from IR puts what it parses into a module of its
+/// own: unless `--no-implicit-module`, an option of MLIR's translation
+/// driver, says otherwise.
+static bool parsesIntoImplicitModule() {
+  auto *noImplicitModule = dynamic_cast<llvm::cl::opt<bool> *>(
+      llvm::cl::getRegisteredOptions().lookup("no-implicit-module"));
+  return !noImplicitModule || !*noImplicitModule;
+}
+
 void varn::aiger::registerExportAIGERTranslation(
     std::function<void(double fraction)> progress) {
   registerExportAIGERCLOptions();
-  static TranslateFromMLIRRegistration toAIGER(
+  // Parses its input as MLIR's registration of a translation from IR does,
+  // with a guard on the bytecode reader: a corrupt bytecode file ends in an
+  // error.
+  static TranslateRegistration toAIGER(
       "export-aiger", "export AIGER file",
-      [progress = std::move(progress)](Operation *op,
-                                       raw_ostream &os) -> LogicalResult {
+      [progress = std::move(progress)](
+          const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+          raw_ostream &os, MLIRContext *context) -> LogicalResult {
+        DialectRegistry registry;
+        varn::registerHardwareDialects(registry);
+        context->appendDialectRegistry(registry);
+        ParserConfig config(context);
+        if (failed(varn::guardBytecodeReader(
+                config,
+                *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID()))))
+          return failure();
+        OwningOpRef<Operation *> op = parseSourceFileForTool(
+            sourceMgr, config, parsesIntoImplicitModule());
+        if (!op)
+          return failure();
         ExportAIGEROptions options = getExportAIGERCLOptions();
         options.progress = progress;
-        return exportAIGER(op, getExportAIGERCLModuleName(), os, options);
-      },
-      [](DialectRegistry &registry) {
-        varn::registerHardwareDialects(registry);
+        return exportAIGER(op.get(), getExportAIGERCLModuleName(), os,
+                           options);
       });
 }

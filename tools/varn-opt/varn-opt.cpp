@@ -18,6 +18,7 @@
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
 #include "varn/Analysis/Passes.h"
+#include "varn/Dialect/BytecodeReaderGuard.h"
 #include "varn/Dialect/ConcurrentVerifier.h"
 #include "varn/Dialect/MavoPasses.h"
 #include "varn/Dialect/Dialects.h"
@@ -226,6 +227,9 @@ static LogicalResult parseRunAndWriteIR(
   FallbackAsmResourceMap fallbackResources;
   ParserConfig parserConfig(&context, /*verifyAfterParse=*/false,
                             &fallbackResources);
+  if (failed(varn::guardBytecodeReader(
+          parserConfig, *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID()))))
+    return failure();
   TimingScope parserTiming = timing.nest("Parser");
   OwningOpRef<Operation *> op;
   {
