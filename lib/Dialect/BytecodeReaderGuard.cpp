@@ -88,11 +88,9 @@ public:
     return true;
   }
 
-  /// Skips the padding before data aligned to `alignment`, which MLIR's
-  /// reader counts from the address of the data in memory.
+  /// Skips the padding before data aligned to `alignment`, a power of two,
+  /// which MLIR's reader counts from the address of the data in memory.
   bool align(uint64_t alignment) {
-    if (!llvm::isPowerOf2_64(alignment))
-      return false;
     while (reinterpret_cast<uintptr_t>(data.data()) & (alignment - 1))
       if (!skip(1))
         return false;
@@ -104,19 +102,31 @@ public:
 
   /// section ::= id-and-is-aligned(byte) length(varint)
   ///             (alignment(varint) padding)? byte{length}
-  bool readSection(uint8_t &id, ArrayRef<uint8_t> &contents) {
+  ///
+  /// `alignment` is 1 for a section without one. A section whose alignment
+  /// is not a power of two or more than `maxAlignment` is read up to its
+  /// alignment.
+  bool readSection(uint8_t &id, uint64_t &alignment, uint64_t maxAlignment,
+                   ArrayRef<uint8_t> &contents) {
     if (data.empty())
       return false;
-    id = data[0];
+    id = data[0] & 0x7f;
+    bool aligned = data[0] & 0x80;
     data = data.drop_front();
     std::optional<uint64_t> length = readVarInt();
     if (!length)
       return false;
-    if (id & 0x80) {
-      std::optional<uint64_t> alignment = readVarInt();
-      if (!alignment || !align(*alignment))
+    alignment = 1;
+    if (aligned) {
+      std::optional<uint64_t> value = readVarInt();
+      if (!value)
         return false;
-      id &= 0x7f;
+      // MLIR's reader keeps the low 32 bits.
+      alignment = uint32_t(*value);
+      if (!llvm::isPowerOf2_64(alignment) || alignment > maxAlignment)
+        return true;
+      if (!align(alignment))
+        return false;
     }
     if (data.size() < *length)
       return false;
@@ -130,11 +140,42 @@ private:
 };
 } // namespace
 
-/// Checks in the framing of `input` what MLIR's reader takes on trust: the
-/// counts that open the sections, whose containers it sizes before reading
-/// their elements (each element takes a byte at least), and a top-level
-/// block without arguments, which it has no values for. Anything else wrong
-/// is left to MLIR's reader, which reports it.
+/// Checks that the dialect groups of the attribute and type offset section
+/// hold no more entries than its counts announce: MLIR's reader stores each
+/// entry of a group without looking at its count.
+///
+/// offsets ::= group* (for the attributes, then for the types)
+/// group   ::= dialect(varint) count(varint) entry-size(varint){count}
+template <typename FailFn>
+static LogicalResult checkOffsetGroups(StructureReader &section,
+                                       uint64_t attributes, uint64_t types,
+                                       FailFn fail) {
+  for (auto [kind, remaining] :
+       {std::pair(StringRef("attribute"), attributes),
+        std::pair(StringRef("type"), types)}) {
+    while (remaining) {
+      std::optional<uint64_t> count;
+      if (!section.readVarInt() || !(count = section.readVarInt()))
+        return success();
+      if (*count > remaining)
+        return fail("bytecode " + kind + " group of " + Twine(*count) +
+                    " entries where " + Twine(remaining) + " remain");
+      for (uint64_t i = 0; i < *count; ++i)
+        if (!section.readVarInt())
+          return success();
+      remaining -= *count;
+    }
+  }
+  return success();
+}
+
+/// Checks in the framing of `input` what MLIR's reader takes on trust or
+/// reports more than once: the counts that open the sections, whose
+/// containers it sizes before reading their elements (each element takes a
+/// byte at least), the counts of the attribute and type groups, a top-level
+/// block without arguments, which it has no values for, and the sections'
+/// alignments. Anything else wrong is left to MLIR's reader, which reports
+/// it.
 ///
 /// file ::= magic version(varint) producer(string) section*
 static LogicalResult checkStructure(llvm::MemoryBufferRef input,
@@ -150,11 +191,23 @@ static LogicalResult checkStructure(llvm::MemoryBufferRef input,
                                          0, 0),
                      message);
   };
+  // MLIR's reader needs a section's alignment in the input's address.
+  uint64_t maxAlignment =
+      uint64_t(1) << llvm::countr_zero(
+          reinterpret_cast<uintptr_t>(input.getBufferStart()));
   while (!reader.empty()) {
     uint8_t id;
+    uint64_t alignment;
     ArrayRef<uint8_t> contents;
-    if (!reader.readSection(id, contents))
+    if (!reader.readSection(id, alignment, maxAlignment, contents))
       return success();
+    // MLIR's reader reports a bad alignment twice.
+    if (!llvm::isPowerOf2_64(alignment) || alignment > maxAlignment)
+      return fail("bytecode section " + Twine(unsigned(id)) +
+                  " has alignment " + Twine(alignment) + ", which " +
+                  (llvm::isPowerOf2_64(alignment)
+                       ? "the input's place in memory does not have"
+                       : "is not a power of two"));
     StructureReader section(contents);
     uint64_t elements = 0;
     StringRef name;
@@ -177,6 +230,9 @@ static LogicalResult checkStructure(llvm::MemoryBufferRef input,
       uint64_t attributes = section.readVarInt().value_or(0);
       uint64_t types = section.readVarInt().value_or(0);
       elements = std::max({attributes, types, attributes + types});
+      if (elements <= contents.size() &&
+          failed(checkOffsetGroups(section, attributes, types, fail)))
+        return failure();
       break;
     }
     case bytecode::Section::kIR: {
