@@ -15,6 +15,7 @@
 #include "aiger/GateTable.h"
 #include "aiger/ImportAIGER.h"
 #include "aiger/LiteralMap.h"
+#include "aiger/SourcePosition.h"
 
 #include "varn/Dialect/Dialects.h"
 
@@ -68,9 +69,26 @@ private:
       return fileLocation;
     return makeLocation(loc);
   }
+  /// Diagnostics at the byte at `loc`, which they record beside its location
+  /// (for the drivers' handler to show the bytes there).
   mlir::InFlightDiagnostic emitError(llvm::SMLoc loc,
                                      const llvm::Twine &message) {
-    return mlir::emitError(makeLocation(loc), message);
+    mlir::InFlightDiagnostic diag = mlir::emitError(makeLocation(loc), message);
+    setSourcePosition(diag, loc);
+    return diag;
+  }
+  mlir::InFlightDiagnostic emitWarning(llvm::SMLoc loc,
+                                       const llvm::Twine &message) {
+    mlir::InFlightDiagnostic diag =
+        mlir::emitWarning(makeLocation(loc), message);
+    setSourcePosition(diag, loc);
+    return diag;
+  }
+  mlir::Diagnostic &attachNote(mlir::InFlightDiagnostic &diag,
+                               llvm::SMLoc loc) {
+    mlir::Diagnostic &note = diag.attachNote(makeLocation(loc));
+    setSourcePosition(note, loc);
+    return note;
   }
   /// Room for `count` entries, but no more than the rest of the file can
   /// hold when every entry takes its smallest form, `minEntryBytes`: the

@@ -145,8 +145,8 @@ static constexpr llvm::StringLiteral livenessNote =
 /// justice ::= (size newline)^J ((literal newline)^size)^J
 LogicalResult AIGERParser::parseJustice() {
   if (numJustice && !options.buildLiveness)
-    mlir::emitWarning(makeLocation(lexer.getPosition()),
-                      "AIGER justice properties are not yet supported")
+    emitWarning(lexer.getPosition(),
+                "AIGER justice properties are not yet supported")
             .attachNote()
         << livenessNote;
 
@@ -173,8 +173,8 @@ LogicalResult AIGERParser::parseJustice() {
 /// fairness ::= (literal newline)^F
 LogicalResult AIGERParser::parseFairness() {
   if (numFairness && !options.buildLiveness)
-    mlir::emitWarning(makeLocation(lexer.getPosition()),
-                      "AIGER fairness constraints are not yet supported")
+    emitWarning(lexer.getPosition(),
+                "AIGER fairness constraints are not yet supported")
             .attachNote()
         << livenessNote;
   return parseLiteralSection(numFairness, fairness, "fairness constraint");

@@ -45,7 +45,7 @@ LogicalResult AIGERParser::parseSymbolTable() {
           emitError(lexer.getPosition(), "failed to parse symbol position");
       // Such as a comment section written as "cn..." with no line end.
       if (*kind == SymbolKind::Constraint)
-        diag.attachNote(makeLocation(token.getLoc()))
+        attachNote(diag, token.getLoc())
             << "a comment section starts with a line holding only \"c\"";
       return diag;
     }
@@ -86,7 +86,6 @@ LogicalResult AIGERParser::parseComments() {
       return success();
     }
   }
-  mlir::emitWarning(makeLocation(token.getLoc()),
-                    "ignoring text after the symbol table");
+  emitWarning(token.getLoc(), "ignoring text after the symbol table");
   return success();
 }

@@ -1,7 +1,7 @@
 //===- DiagnosticHandlerTest.cpp - The handler that cuts long lines -------===//
 //
-// On short lines the windowed handler prints what MLIR's handler prints, notes
-// included; on a line of megabytes it prints a few hundred bytes.
+// On short text lines the windowed handler prints what MLIR's handler prints,
+// notes included; on a line of megabytes it prints a few hundred bytes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -40,10 +40,13 @@ template <typename Handler> std::string importMessages(StringRef text) {
 
 TEST(WindowedDiagnosticHandler, ShortLinesPrintAsMLIRPrintsThem) {
   // An error with a note (a comment section written without its line end),
-  // a warning with a note, and an error at the end of a line.
+  // a warning with a note, an error at the end of a line, the same with
+  // "\r\n" line ends, and one on a line of UTF-8 text.
   for (StringRef text : {"aag 1 1 0 1 0\n2\n2\ncomment",
                          "aag 1 1 0 0 0 0 0 1 0\n2\n1\n2\n",
-                         "aag 1 1 0 1 0\n2\n2 x\n"}) {
+                         "aag 1 1 0 1 0\n2\n2 x\n",
+                         "aag 1 1 0 1 0\r\n2\r\n2 x\r\n",
+                         "aag 1 1 0 1 0\n2\n2 \xc3\xa9\t!\n"}) {
     std::string windowed =
         importMessages<varn::aiger::WindowedDiagnosticHandler>(text);
     EXPECT_FALSE(windowed.empty()) << text.str();
