@@ -13,6 +13,19 @@
 extern "C" {
 #endif
 
+// Arguments, as in MLIR's C API: a context or operation passed in must be a
+// valid one; a null one (mlirContextIsNull, mlirOperationIsNull) is
+// undefined behaviour, as are pointers to options that point at no options.
+// What may be NULL:
+// - `options` of the imports and exports: the defaults;
+// - the `data` of an MlirStringRef whose `length` is 0;
+// - a progress callback: nothing is reported;
+// - every `userData` and `progressUserData`: they are only passed back.
+// The string callback of an export may not be NULL: the export then fails
+// with an error on the context and writes nothing. Options with a field
+// outside its enum (possible from C, or through ctypes) make the call fail
+// the same way.
+
 /// Where an import's operations stand.
 typedef enum VarnAIGERLocations {
   /// Each at the line and column of its entry in the file.
@@ -35,7 +48,8 @@ typedef struct VarnAIGERImportOptions {
   bool keepInitialValues;
   /// Build the justice properties and fairness constraints.
   bool buildLiveness;
-  /// Where the built operations stand.
+  /// Where the built operations stand. Any other value makes the import
+  /// fail.
   VarnAIGERLocations locations;
   /// The most inputs, latches, AND gates, outputs and properties a header
   /// may announce together; above it the import fails at the header. 0 sets
@@ -89,7 +103,8 @@ varnAIGERExportOptionsInit(VarnAIGERExportOptions *options);
 /// xz-compressed) into a new builtin module holding one hardware module.
 /// NULL `options` means the defaults. On failure, returns a null module (check with
 /// mlirModuleIsNull); the errors, located in the file, go to the context's
-/// diagnostic handlers.
+/// diagnostic handlers. Options that hold a value outside an enum are such a
+/// failure, reported at the file.
 MLIR_CAPI_EXPORTED MlirModule
 varnImportAIGERFile(MlirContext context, MlirStringRef filename,
                     const VarnAIGERImportOptions *options);
@@ -103,8 +118,9 @@ varnImportAIGERBuffer(MlirContext context, MlirStringRef buffer,
 
 /// Writes the hardware module `module` (an `ondo.module`, or a builtin module
 /// holding exactly one) as AIGER, binary unless `ascii`, through `callback`
-/// in pieces. On failure, the errors go to the context's diagnostic handlers
-/// and `callback` has not been called.
+/// in pieces, with `userData`. On failure, the errors go to the context's
+/// diagnostic handlers and `callback` has not been called; a NULL `callback`
+/// is such a failure.
 MLIR_CAPI_EXPORTED MlirLogicalResult
 varnExportAIGER(MlirOperation module, bool ascii, MlirStringCallback callback,
                 void *userData);

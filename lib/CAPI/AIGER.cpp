@@ -14,6 +14,10 @@
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 
+#include <cstring>
+#include <optional>
+#include <type_traits>
+
 using namespace mlir;
 using namespace varn::aiger;
 
@@ -27,10 +31,27 @@ static VarnAIGERLocations wrap(ImportAIGEROptions::Locations locations) {
   llvm_unreachable("unknown kind of locations");
 }
 
-static ImportAIGEROptions::Locations unwrap(VarnAIGERLocations locations) {
-  return locations == VarnAIGERLocationsFile
-             ? ImportAIGEROptions::Locations::File
-             : ImportAIGEROptions::Locations::Entry;
+/// The integer that `locations` holds. A caller in C (or through ctypes) may
+/// store any integer there, and loading one outside the enum as the enum is
+/// undefined.
+static std::underlying_type_t<VarnAIGERLocations>
+getValue(const VarnAIGERLocations &locations) {
+  std::underlying_type_t<VarnAIGERLocations> value;
+  static_assert(sizeof(value) == sizeof(locations));
+  std::memcpy(&value, &locations, sizeof(value));
+  return value;
+}
+
+/// The kind of locations `value` names, if any.
+static std::optional<ImportAIGEROptions::Locations>
+unwrapLocations(std::underlying_type_t<VarnAIGERLocations> value) {
+  switch (value) {
+  case VarnAIGERLocationsEntry:
+    return ImportAIGEROptions::Locations::Entry;
+  case VarnAIGERLocationsFile:
+    return ImportAIGEROptions::Locations::File;
+  }
+  return std::nullopt;
 }
 
 /// Sets `options` to `defaults`, which have no progress callback.
@@ -77,14 +98,24 @@ static std::function<void(double)> unwrap(VarnAIGERProgressCallback callback,
       [callback, userData](double fraction) { callback(fraction, userData); };
 }
 
-static ImportAIGEROptions unwrap(const VarnAIGERImportOptions *c) {
+/// The C++ options of `c`; a failure, reported at `loc`, when a field of `c`
+/// holds a value outside its enum.
+static FailureOr<ImportAIGEROptions> unwrap(const VarnAIGERImportOptions *c,
+                                            Location loc) {
   ImportAIGEROptions options;
   if (!c)
     return options;
+  auto locationsValue = getValue(c->locations);
+  std::optional<ImportAIGEROptions::Locations> locations =
+      unwrapLocations(locationsValue);
+  if (!locations)
+    return emitError(loc) << "invalid import options: 'locations' is "
+                          << locationsValue
+                          << ", which names no VarnAIGERLocations";
   options.topName = unwrap(c->topName).str();
   options.keepInitialValues = c->keepInitialValues;
   options.buildLiveness = c->buildLiveness;
-  options.locations = unwrap(c->locations);
+  options.locations = *locations;
   options.maxObjects = c->maxObjects;
   options.progress = unwrap(c->progress, c->progressUserData);
   options.keepComment = c->keepComment;
@@ -106,41 +137,47 @@ static ExportAIGEROptions unwrap(const VarnAIGERExportOptions *c) {
 }
 
 /// Imports the main buffer of `sourceMgr` into a new builtin module.
-static MlirModule importMainBuffer(MlirContext context,
-                                   llvm::SourceMgr &sourceMgr,
-                                   const VarnAIGERImportOptions *options) {
-  MLIRContext *ctx = unwrap(context);
+static MlirModule importMainBuffer(MLIRContext *ctx, llvm::SourceMgr &sourceMgr,
+                                   const ImportAIGEROptions &options) {
   OwningOpRef<ModuleOp> module(ModuleOp::create(UnknownLoc::get(ctx)));
-  ImportAIGEROptions cppOptions = unwrap(options);
   TimingScope ts;
-  if (failed(importAIGER(sourceMgr, ctx, ts, *module, &cppOptions)))
+  if (failed(importAIGER(sourceMgr, ctx, ts, *module, &options)))
     return MlirModule{nullptr};
   return wrap(module.release());
 }
 
 MlirModule varnImportAIGERFile(MlirContext context, MlirStringRef filename,
                                const VarnAIGERImportOptions *options) {
+  MLIRContext *ctx = unwrap(context);
+  Location fileLoc = FileLineColLoc::get(ctx, unwrap(filename), 0, 0);
+  FailureOr<ImportAIGEROptions> cppOptions = unwrap(options, fileLoc);
+  if (failed(cppOptions))
+    return MlirModule{nullptr};
   std::string message;
   std::unique_ptr<llvm::MemoryBuffer> file =
       openInputFile(unwrap(filename), &message);
   if (!file) {
-    emitError(FileLineColLoc::get(unwrap(context), unwrap(filename), 0, 0))
-        << message;
+    emitError(fileLoc) << message;
     return MlirModule{nullptr};
   }
   llvm::SourceMgr sourceMgr;
   sourceMgr.AddNewSourceBuffer(std::move(file), llvm::SMLoc());
-  return importMainBuffer(context, sourceMgr, options);
+  return importMainBuffer(ctx, sourceMgr, *cppOptions);
 }
 
 MlirModule varnImportAIGERBuffer(MlirContext context, MlirStringRef buffer,
                                  MlirStringRef bufferName,
                                  const VarnAIGERImportOptions *options) {
+  MLIRContext *ctx = unwrap(context);
+  FailureOr<ImportAIGEROptions> cppOptions =
+      unwrap(options, FileLineColLoc::get(ctx, unwrap(bufferName), 0, 0));
+  if (failed(cppOptions))
+    return MlirModule{nullptr};
   llvm::SourceMgr sourceMgr;
   sourceMgr.AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(unwrap(buffer), unwrap(bufferName)),
       llvm::SMLoc());
-  return importMainBuffer(context, sourceMgr, options);
+  return importMainBuffer(ctx, sourceMgr, *cppOptions);
 }
 
 /// The hardware module `op` is or holds as the only one in its body.
@@ -165,7 +202,13 @@ MlirLogicalResult
 varnExportAIGERWithOptions(MlirOperation module,
                            const VarnAIGERExportOptions *options,
                            MlirStringCallback callback, void *userData) {
-  ondo::OndoModuleOp hwModule = getHardwareModule(unwrap(module));
+  Operation *op = unwrap(module);
+  if (!callback) {
+    emitError(op->getLoc()) << "cannot export AIGER: the callback to write "
+                               "through is NULL";
+    return mlirLogicalResultFailure();
+  }
+  ondo::OndoModuleOp hwModule = getHardwareModule(op);
   if (!hwModule)
     return mlirLogicalResultFailure();
   detail::CallbackOstream os(callback, userData);
