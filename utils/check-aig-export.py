@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Checks the AIGER export against the files it came from.
 
-    check-aig-export.py bytes [--short-header] [--keep-comment] [--gzip]
-                              [--import-flag FLAG]... PATH...
+    check-aig-export.py bytes [--short-header] [--keep-comment]
+                              [--gzip | --xz] [--import-flag FLAG]... PATH...
         Importing and exporting gives the file's bytes back, the comment
         section aside (with --keep-comment, which imports with
         --aiger-keep-comment, comment section included): a binary file as
         binary and its ASCII twin (written by aig2aag.py) as ASCII; an ASCII
         file as ASCII. With --gzip the export goes to a file named .gz, which
-        `gzip -t` must accept and which must decompress to those bytes.
+        `gzip -t` must accept and which must decompress to those bytes; with
+        --xz likewise to a file named .xz, through `xz`.
     check-aig-export.py meaning [--import-flag FLAG]... PATH...
         import(export(import F)) prints the same IR as import(F), exported in
         both variants; and exported without names, the same IR as F without
@@ -34,6 +35,7 @@ failure makes the exit status 1.
 """
 
 import gzip
+import lzma
 import os
 import re
 import sys
@@ -48,6 +50,15 @@ from checkutil import run  # noqa: E402
 
 def tool(name):
     return checkutil.tool(name, "check-aig-export")
+
+
+# Per compression of the output (none, --gzip, --xz): the output name's
+# suffix and how to decompress what was written.
+COMPRESSIONS = {
+    None: ("", lambda data: data),
+    "gzip": (".gz", gzip.decompress),
+    "xz": (".xz", lzma.decompress),
+}
 
 
 def files_of(paths):
@@ -105,7 +116,7 @@ class Checker:
             + list(flags))
         return self.path(name)
 
-    def check_bytes(self, path, flags, keep_comment, gzip_output):
+    def check_bytes(self, path, flags, keep_comment, compression):
         with open(path, "rb") as source:
             data = source.read()
         cases = []
@@ -117,14 +128,12 @@ class Checker:
             cases.append((path, data, ["--aiger-ascii"]))
         for source, original, variant in cases:
             exported = self.export(self.import_file(source),
-                                   "bytes.gz" if gzip_output else "bytes",
+                                   "bytes" + COMPRESSIONS[compression][0],
                                    *(flags + variant))
-            if gzip_output:
-                run([tool("gzip"), "-t", exported])
+            if compression:
+                run([tool(compression), "-t", exported])
             with open(exported, "rb") as result:
-                got = result.read()
-            if gzip_output:
-                got = gzip.decompress(got)
+                got = COMPRESSIONS[compression][1](result.read())
             want = original if keep_comment else without_comment(original)
             if got != want:
                 at = next((k for k, (x, y) in enumerate(zip(got, want))
@@ -225,7 +234,7 @@ def main(argv):
         return 2
     mode, args = argv[1], argv[2:]
     export_flags, import_flags, paths = [], [], []
-    reorder, keep_comment, gzip_output = True, False, False
+    reorder, keep_comment, compression = True, False, None
     while args:
         arg = args.pop(0)
         if arg == "--short-header":
@@ -235,8 +244,8 @@ def main(argv):
         elif arg == "--keep-comment":
             keep_comment = True
             import_flags.append("--aiger-keep-comment")
-        elif arg == "--gzip":
-            gzip_output = True
+        elif arg in ("--gzip", "--xz"):
+            compression = arg[2:]
         elif arg == "--import-flag" and args:
             import_flags.append(args.pop(0))
         else:
@@ -249,7 +258,7 @@ def main(argv):
         def check(path):
             if mode == "bytes":
                 return checker.check_bytes(path, export_flags, keep_comment,
-                                           gzip_output)
+                                           compression)
             if mode == "meaning":
                 return check_meaning(checker, path)
             if mode == "abc":

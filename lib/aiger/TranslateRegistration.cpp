@@ -213,7 +213,8 @@ struct ExportCLOptions {
       llvm::cl::cat(getAIGERTranslationCategory())};
   llvm::cl::opt<bool> xz{
       "aiger-xz",
-      llvm::cl::desc("Compress the exported file with xz"),
+      llvm::cl::desc("Compress the exported file with xz (also meant by an "
+                     "output name ending in .xz)"),
       llvm::cl::cat(getAIGERTranslationCategory())};
   llvm::cl::opt<bool> shortHeader{
       "aiger-short-header",

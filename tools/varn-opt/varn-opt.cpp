@@ -74,7 +74,8 @@ enum class OutputFormat { IR, AIG, AAG };
 } // namespace
 
 /// The format to write: `--emit-aiger`, else `--aiger-ascii` (ASCII
-/// AIGER), else the suffix of `-o` (.aig, .aag, either with .gz), else IR.
+/// AIGER), else the suffix of `-o` (.aig, .aag, either with .gz or .xz),
+/// else IR.
 static OutputFormat
 chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
                    StringRef outputFilename) {
@@ -83,7 +84,8 @@ chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
   if (!varn::aiger::getExportAIGERCLOptions().binary)
     return OutputFormat::AAG;
   StringRef name = outputFilename;
-  name.consume_back(".gz");
+  if (!name.consume_back(".gz"))
+    name.consume_back_insensitive(".xz");
   if (name.ends_with(".aig"))
     return OutputFormat::AIG;
   if (name.ends_with(".aag"))
@@ -106,10 +108,11 @@ static LogicalResult runPassPipeline(Operation *op,
 }
 
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
-/// on it and writes the result in `format`, AIGER compressed when `gzip`.
+/// on it and writes the result in `format`, AIGER compressed with
+/// `compression` ("gzip", "xz") unless it is empty.
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
                                  StringRef inputName, bool aigerInput,
-                                 OutputFormat format, bool gzip,
+                                 OutputFormat format, StringRef compression,
                                  const MlirOptMainConfig &config,
                                  varn::driver::ProgressMeter &progress,
                                  raw_ostream &os) {
@@ -142,7 +145,8 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     varn::aiger::ExportAIGEROptions options =
         varn::aiger::getExportAIGERCLOptions();
     options.binary = format == OutputFormat::AIG;
-    options.gzip = gzip;
+    options.gzip = compression == "gzip";
+    options.xz = compression == "xz";
     options.progress = progress.callback();
     written = varn::aiger::exportAIGER(
         *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
@@ -155,7 +159,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 /// diagnostics `config` asks for.
 static LogicalResult
 runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
-             bool aigerInput, OutputFormat format, bool gzip,
+             bool aigerInput, OutputFormat format, StringRef compression,
              DialectRegistry &registry, const MlirOptMainConfig &config,
              varn::driver::ProgressMeter &progress, raw_ostream &os) {
   if (format != OutputFormat::IR && config.shouldEmitBytecode()) {
@@ -174,8 +178,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
       return failure();
     });
     LogicalResult result =
-        runPipeline(sourceMgr, context, inputName, aigerInput, format, gzip,
-                    config, progress, os);
+        runPipeline(sourceMgr, context, inputName, aigerInput, format,
+                    compression, config, progress, os);
     progress.erase();
     return result;
   }
@@ -184,8 +188,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, inputName, aigerInput, format, gzip,
-                    config, progress, os);
+  (void)runPipeline(sourceMgr, context, inputName, aigerInput, format,
+                    compression, config, progress, os);
   return handler.verify();
 }
 
@@ -301,7 +305,8 @@ static LogicalResult optMain(int argc, char **argv) {
   cl::opt<OutputFormat> emitAIGER(
       "emit-aiger",
       cl::desc("Write the result as an AIGER file instead of IR (the "
-               "default for -o NAME.aig, NAME.aag and either with .gz)"),
+               "default for -o NAME.aig, NAME.aag and either with .gz or "
+               ".xz)"),
       cl::values(clEnumValN(OutputFormat::AIG, "aig", "the binary variant"),
                  clEnumValN(OutputFormat::AAG, "aag", "the ASCII variant")));
   cl::opt<bool> noProgress(
@@ -343,16 +348,29 @@ static LogicalResult optMain(int argc, char **argv) {
               "for different variants\n";
     return failure();
   }
-  bool gzip = StringRef(outputFilename).ends_with(".gz") ||
-              varn::aiger::getExportAIGERCLOptions().gzip;
-  if (gzip && format == OutputFormat::IR) {
-    errs() << toolName << ": error: cannot write '" << outputFilename
-           << "' compressed: gzip is written for AIGER output only\n";
+  // An output name ending in .gz means gzip, one ending in .xz (in any
+  // case) xz; so do the export's flags.
+  varn::aiger::ExportAIGEROptions exportFlags =
+      varn::aiger::getExportAIGERCLOptions();
+  StringRef name = outputFilename;
+  bool gzip = name.ends_with(".gz") || exportFlags.gzip;
+  bool xz = name.ends_with_insensitive(".xz") || exportFlags.xz;
+  if (gzip && xz) {
+    errs() << toolName << ": error: cannot compress with both gzip and xz\n";
     return failure();
   }
-  // The chunks of a split input would be gzip members between markers.
-  if (gzip && !config.inputSplitMarker().empty()) {
-    errs() << toolName << ": error: cannot write gzip of a split input\n";
+  StringRef compression = gzip ? "gzip" : xz ? "xz" : "";
+  if (!compression.empty() && format == OutputFormat::IR) {
+    errs() << toolName << ": error: cannot write '" << outputFilename
+           << "' compressed: " << compression
+           << " is written for AIGER output only\n";
+    return failure();
+  }
+  // The chunks of a split input would be gzip members or xz streams between
+  // markers.
+  if (!compression.empty() && !config.inputSplitMarker().empty()) {
+    errs() << toolName << ": error: cannot write " << compression
+           << " of a split input\n";
     return failure();
   }
   std::unique_ptr<varn::driver::OutputFile> output;
@@ -381,7 +399,7 @@ static LogicalResult optMain(int argc, char **argv) {
         varn::driver::classifyInput(chunk->getBuffer(), inputFilename) ==
         varn::driver::InputKind::AIGER;
     return runWithAIGER(std::move(chunk), inputFilename, chunkIsAIGER, format,
-                        gzip, registry, config, progress, os);
+                        compression, registry, config, progress, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,

@@ -109,25 +109,28 @@ static void setExportFlag(StringRef name) {
 }
 
 /// Hands the output format that the driver's options choose to the AIGER
-/// export: an output name ending in ".gz" means gzip, and `--emit-aiger`
-/// names the variant. Both need the export to write the output.
+/// export: an output name ending in ".gz" means gzip, one ending in ".xz" (in
+/// any case) xz, and `--emit-aiger` names the variant. All need the export to
+/// write the output.
 static LogicalResult chooseOutputFormat(TranslationList &translations,
                                         cl::opt<AIGERVariant> &emitAIGER,
                                         StringRef outputName) {
-  bool gzip = outputName.ends_with(".gz");
-  if (!gzip && !emitAIGER.getNumOccurrences())
+  StringRef compression = outputName.ends_with(".gz")               ? "gzip"
+                          : outputName.ends_with_insensitive(".xz") ? "xz"
+                                                                    : "";
+  if (compression.empty() && !emitAIGER.getNumOccurrences())
     return success();
   if (getLastTranslationName(translations) != "export-aiger") {
     errs() << toolName << ": error: ";
-    if (gzip)
-      errs() << "cannot write '" << outputName
-             << "' compressed: gzip is written for AIGER output only\n";
+    if (!compression.empty())
+      errs() << "cannot write '" << outputName << "' compressed: "
+             << compression << " is written for AIGER output only\n";
     else
       errs() << "--emit-aiger needs --export-aiger\n";
     return failure();
   }
-  if (gzip)
-    setExportFlag("aiger-gzip");
+  if (!compression.empty())
+    setExportFlag(("aiger-" + compression).str());
   if (!emitAIGER.getNumOccurrences())
     return success();
   bool ascii = !varn::aiger::getExportAIGERCLOptions().binary;
@@ -222,12 +225,20 @@ static LogicalResult translateMain(int argc, char **argv,
   if (failed(chooseOutputFormat(translationsRequested, emitAIGER,
                                 outputFilename)))
     return failure();
-  // The chunks of a split input would be gzip members between markers.
-  if (!inputSplitMarker.empty() &&
-      getLastTranslationName(translationsRequested) == "export-aiger" &&
-      varn::aiger::getExportAIGERCLOptions().gzip) {
-    errs() << toolName << ": error: cannot write gzip of a split input\n";
-    return failure();
+  if (getLastTranslationName(translationsRequested) == "export-aiger") {
+    varn::aiger::ExportAIGEROptions options =
+        varn::aiger::getExportAIGERCLOptions();
+    if (options.gzip && options.xz) {
+      errs() << toolName << ": error: cannot compress with both gzip and xz\n";
+      return failure();
+    }
+    // The chunks of a split input would be gzip members or xz streams
+    // between markers.
+    if (!inputSplitMarker.empty() && (options.gzip || options.xz)) {
+      errs() << toolName << ": error: cannot write "
+             << (options.gzip ? "gzip" : "xz") << " of a split input\n";
+      return failure();
+    }
   }
   std::unique_ptr<varn::driver::OutputFile> output;
   std::unique_ptr<MemoryBuffer> input;
