@@ -94,7 +94,8 @@ bool isConstructionError(llvm::StringRef message) {
 
 /// Whether `message` reports a check that only the options make.
 bool isOptionError(llvm::StringRef message) {
-  return llvm::is_contained(varn::aiger::optionErrors, message);
+  return llvm::is_contained(varn::aiger::optionErrors, message) ||
+         message.starts_with(varn::aiger::resetCycleError);
 }
 
 std::unique_ptr<llvm::SourceMgr> makeSourceMgr(llvm::StringRef input) {

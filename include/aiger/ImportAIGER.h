@@ -34,10 +34,16 @@ namespace aiger {
 struct ImportAIGEROptions {
   /// Name of the generated hardware module; empty also means "aiger_top".
   std::string topName = "aiger_top";
-  /// Give each register its latch's initial value: `initial false` or
-  /// `initial true` for 0 or 1 (0 when the line has none), `uninitialized`
-  /// for a latch whose initial value is its own literal. Any other initial
-  /// value is then an error. Off, the initial values are read and dropped.
+  /// Give each register its latch's initial value (its reset): `initial
+  /// false` or `initial true` for 0 or 1 (0 when the line has none),
+  /// `uninitialized` for a latch whose reset is its own literal, and for any
+  /// other literal, a reset function, that literal's value as the
+  /// register's initial-value operand (`initial %v`). A reset that depends
+  /// on its own latch's first state (its negation, or through gates and
+  /// other latches' resets) is then an error that names the latches of the
+  /// cycle, found before anything is built; a reset beyond 2M + 1 or to an
+  /// undefined variable is an error of the construction. Off, the resets
+  /// are read and dropped, and neither checked nor stored.
   bool keepInitialValues = false;
   /// Build a `pesk.justice` per justice property and a `pesk.fairness` per
   /// fairness constraint. Off, both sections are read, draw a warning and

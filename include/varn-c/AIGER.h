@@ -44,7 +44,8 @@ typedef void (*VarnAIGERProgressCallback)(double fraction, void *userData);
 typedef struct VarnAIGERImportOptions {
   /// Name of the hardware module; empty also means "aiger_top".
   MlirStringRef topName;
-  /// Keep the latches' initial values on the registers.
+  /// Keep the latches' initial values on the registers, reset functions
+  /// included (as ImportAIGEROptions::keepInitialValues does).
   bool keepInitialValues;
   /// Build the justice properties and fairness constraints.
   bool buildLiveness;

@@ -83,7 +83,8 @@ LogicalResult AIGERParser::parse() {
   std::optional<varn::BackedgeBuilder> placeholders;
   LiteralMap backedges(maxVarIndex,
                        inputs.size() + latches.size() + andGates.size());
-  if (failed(defineLiterals(backedges)) || failed(checkCombinationalCycles()))
+  if (failed(defineLiterals(backedges)) ||
+      failed(checkCombinationalCycles()) || failed(checkResetCycles()))
     return failure();
   ondo::OndoModuleOp hwModule = createModule();
   placeholders.emplace(builder, builder.getUnknownLoc());

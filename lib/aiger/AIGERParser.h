@@ -119,8 +119,7 @@ private:
   mlir::LogicalResult parseLatches();
   mlir::LogicalResult parseAsciiLatches();
   mlir::LogicalResult parseBinaryLatches();
-  mlir::LogicalResult addLatchInitialValue(unsigned current, unsigned init,
-                                           llvm::SMLoc initLoc);
+  void addLatchReset(unsigned reset, llvm::SMLoc resetLoc);
   mlir::LogicalResult parseOutputs();
   mlir::LogicalResult parseLiteralSection(unsigned count,
                                           LiteralEntries &entries,
@@ -136,6 +135,7 @@ private:
   // Construction.
   mlir::LogicalResult defineLiterals(LiteralMap &backedges);
   mlir::LogicalResult checkCombinationalCycles();
+  mlir::LogicalResult checkResetCycles();
   ::ondo::OndoModuleOp createModule();
   mlir::LogicalResult buildNetlist(::ondo::OndoModuleOp hwModule,
                                    varn::BackedgeBuilder &placeholders,
@@ -182,9 +182,10 @@ private:
   /// Inputs with the location of their line; binary inputs have none.
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> inputs;
   llvm::SmallVector<std::tuple<unsigned, unsigned, llvm::SMLoc>> latches;
-  /// Per latch, its initial value or none for an uninitialised one; filled
-  /// only when the options keep initial values.
-  llvm::SmallVector<std::optional<bool>> latchInitialValues;
+  /// Per latch, its reset literal (0 when the line has none) with the
+  /// location of the literal; filled only when the options keep initial
+  /// values.
+  llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> latchResets;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> outputs;
   GateTable andGates;
   llvm::SmallVector<std::pair<unsigned, llvm::SMLoc>> badStates;

@@ -66,16 +66,19 @@ void AIGERExporter::write(raw_ostream &os) {
     for (unsigned index = 1; index <= numInputs; ++index)
       os << 2 * index << '\n';
 
-  // An uninitialised register is written as its own literal. A register
-  // that says nothing starts at 0, which the line leaves unsaid, unless some
-  // register of the module has an initial value: such modules were once
-  // imported without a mark on their uninitialised registers.
+  // An uninitialised register is written as its own literal, a reset
+  // function as its value's literal. A register that says nothing starts at
+  // 0, which the line leaves unsaid, unless some register of the module has
+  // an initial value: such modules were once imported without a mark on
+  // their uninitialised registers.
   for (auto [index, reg] : llvm::enumerate(registers)) {
     unsigned current = 2 * (numInputs + index + 1);
     if (!options.binary)
       os << current << ' ';
     os << getLiteral(reg.getInput());
-    if (BoolAttr initial = reg.getInitialAttr()) {
+    if (Value initial = reg.getInitialValue()) {
+      os << ' ' << getLiteral(initial);
+    } else if (BoolAttr initial = reg.getInitialAttr()) {
       if (initial.getValue())
         os << " 1";
     } else if (reg.getUninitialized() || anyInitialValue) {

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "aiger/AIGERFormat.h"
 #include "aiger/AIGERParser.h"
 #include "aiger/GateLocations.h"
 #include "aiger/ImportErrors.h"
@@ -135,10 +136,22 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     if (StringAttr name = getSymbolName(SymbolKind::Latch, index))
       reg.setNameAttr(name);
     if (options.keepInitialValues) {
-      if (std::optional<bool> initial = latchInitialValues[index])
-        reg.setInitialAttr(builder.getBoolAttr(*initial));
-      else
+      // A reset function, like the next state, is connected once every gate
+      // exists.
+      switch (classifyLatchReset(current, latchResets[index].first)) {
+      case LatchReset::Zero:
+        reg.setInitialAttr(builder.getBoolAttr(false));
+        break;
+      case LatchReset::One:
+        reg.setInitialAttr(builder.getBoolAttr(true));
+        break;
+      case LatchReset::Uninitialized:
         reg.setUninitialized(true);
+        break;
+      case LatchReset::Function:
+        reg.getInitialValueMutable().assign(placeholders.get(i1));
+        break;
+      }
     }
     backedges.set(current, reg.getResult());
     registers.push_back(reg);
@@ -162,13 +175,21 @@ LogicalResult AIGERParser::buildNetlist(ondo::OndoModuleOp hwModule,
     backedges.set(lhs, gate);
   }
 
-  // Next states at the registers' own locations.
-  for (auto [latch, reg] : llvm::zip(latches, registers)) {
+  // Next states, then reset functions, at the registers' own locations.
+  for (auto [index, latch] : llvm::enumerate(latches)) {
+    rilt::CompRegOp reg = registers[index];
     Value nextValue =
         getLiteralValue(std::get<1>(latch), backedges, reg.getLoc());
     if (!nextValue)
       return emitError(std::get<2>(latch), undefinedNextStateError);
     reg->setOperand(reg.getODSOperandIndexAndLength(0).first, nextValue);
+    if (!reg.getInitialValue())
+      continue;
+    auto [reset, resetLoc] = latchResets[index];
+    Value resetValue = getLiteralValue(reset, backedges, reg.getLoc());
+    if (!resetValue)
+      return emitError(resetLoc, undefinedInitialValueError);
+    reg.getInitialValueMutable().assign(resetValue);
   }
 
   SmallVector<Value> outputValues;

@@ -86,7 +86,7 @@ LogicalResult AIGERExporter::collectRegister(rilt::CompRegOp reg) {
   }
   if (failed(checkName(reg, reg.getNameAttr(), "register name")))
     return failure();
-  anyInitialValue |= bool(reg.getInitialAttr());
+  anyInitialValue |= reg.getInitialAttr() || reg.getInitialValue();
   registers.push_back(reg);
   return success();
 }

@@ -32,20 +32,25 @@ constexpr llvm::StringLiteral undefinedJusticeError =
 constexpr llvm::StringLiteral undefinedFairnessError =
     "undefined literal in fairness constraint";
 
-/// Read only when the options keep initial values.
-constexpr llvm::StringLiteral invalidInitialValueError =
-    "invalid latch initial value";
+/// Resolved only when the options keep initial values.
+constexpr llvm::StringLiteral undefinedInitialValueError =
+    "undefined literal in latch initial value";
+/// Checked only when the options keep initial values; the latches follow.
+constexpr llvm::StringLiteral resetCycleError =
+    "latch resets form a cycle through ";
 
 /// Every error of the construction. Any other error of an import is one of
 /// reading, which leaves the caller's module unchanged.
 constexpr llvm::StringLiteral constructionErrors[] = {
-    undefinedGateOperandError, undefinedNextStateError,  undefinedOutputError,
-    undefinedBadStateError,    undefinedConstraintError, undefinedJusticeError,
-    undefinedFairnessError};
+    undefinedGateOperandError, undefinedNextStateError,
+    undefinedInitialValueError, undefinedOutputError,
+    undefinedBadStateError,    undefinedConstraintError,
+    undefinedJusticeError,     undefinedFairnessError};
 
-/// Every error of a check that only the options make.
+/// Every error of a check that only the options make, but for the reset
+/// cycles, whose message starts with `resetCycleError`.
 constexpr llvm::StringLiteral optionErrors[] = {
-    invalidInitialValueError, undefinedJusticeError, undefinedFairnessError};
+    undefinedInitialValueError, undefinedJusticeError, undefinedFairnessError};
 
 } // namespace aiger
 } // namespace varn

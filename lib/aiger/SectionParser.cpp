@@ -44,29 +44,17 @@ LogicalResult AIGERParser::parseLatches() {
   unsigned minLatchBytes = isBinary ? 2 : 4; // "4\n", "2 4\n"
   reserveFor(latches, numLatches, minLatchBytes);
   if (options.keepInitialValues)
-    reserveFor(latchInitialValues, numLatches, minLatchBytes);
+    reserveFor(latchResets, numLatches, minLatchBytes);
   return isBinary ? parseBinaryLatches() : parseAsciiLatches();
 }
 
-/// Records the initial value `init` of the latch with the current-state
-/// literal `current`, when the options keep initial values: 0 and 1 are
-/// values, the latch's own literal means uninitialised.
-LogicalResult AIGERParser::addLatchInitialValue(unsigned current, unsigned init,
-                                                SMLoc initLoc) {
-  if (!options.keepInitialValues)
-    return success();
-  switch (classifyLatchReset(current, init)) {
-  case LatchReset::Zero:
-  case LatchReset::One:
-    latchInitialValues.emplace_back(init == 1);
-    return success();
-  case LatchReset::Uninitialized:
-    latchInitialValues.emplace_back(std::nullopt);
-    return success();
-  case LatchReset::Function:
-    break;
-  }
-  return emitError(initLoc, invalidInitialValueError);
+/// Records the reset literal `reset` of the latch just read, when the options
+/// keep initial values. Whatever literal it is, the construction resolves
+/// it: its range and its definition are checked there, as a next state's
+/// are, and its cycles before.
+void AIGERParser::addLatchReset(unsigned reset, SMLoc resetLoc) {
+  if (options.keepInitialValues)
+    latchResets.emplace_back(reset, resetLoc);
 }
 
 /// latch ::= literal literal optional-number newline
@@ -84,8 +72,7 @@ LogicalResult AIGERParser::parseAsciiLatches() {
       return emitError(loc, "failed to parse latch definition");
     if (current == 0 || (current & 1) || current / 2 > maxVarIndex)
       return emitError(loc, "invalid latch current state literal");
-    if (failed(addLatchInitialValue(current, init, initLoc)))
-      return failure();
+    addLatchReset(init, initLoc);
     latches.emplace_back(current, next, loc);
   }
   return success();
@@ -110,9 +97,9 @@ LogicalResult AIGERParser::parseBinaryLatches() {
              << variable << " does not fit in a 32-bit literal";
     latches.emplace_back(2 * variable, next, loc);
     // The primitive's "expected newline" is the only message here.
-    if (failed(parseNewLine()) ||
-        failed(addLatchInitialValue(2 * variable, init, initLoc)))
+    if (failed(parseNewLine()))
       return failure();
+    addLatchReset(init, initLoc);
   }
   return success();
 }

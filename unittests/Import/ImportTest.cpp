@@ -253,6 +253,39 @@ TEST(Import, FailedForwardReferenceIsUnresolved) {
   EXPECT_TRUE(module->getBody()->empty());
 }
 
+/// With initial values kept, a cycle of resets is found before anything is
+/// built, as a cycle of gates is: the caller's module stays as it was. A
+/// reset to a variable nothing defines fails while building, as a next state
+/// does: the register is left with its initial value unresolved.
+TEST(Import, ResetErrorsFollowThePartialModuleRules) {
+  ImportAIGEROptions options;
+  options.keepInitialValues = true;
+  Importer importer;
+  OwningOpRef<ModuleOp> module = importer.makeModule();
+  ASSERT_TRUE(failed(importer.run(
+      *module, "aag 4 1 2 0 1\n2\n4 2 8\n6 4 4\n8 2 7\n", &options)));
+  EXPECT_EQ(importer.errors,
+            std::vector<std::string>{
+                "latch resets form a cycle through latches 4 and 6"});
+  EXPECT_TRUE(module->getBody()->empty());
+
+  importer.errors.clear();
+  ASSERT_TRUE(failed(importer.run(
+      *module, "aag 4 1 2 0 0\n2\n4 2 1\n6 4 9\n", &options)));
+  EXPECT_EQ(importer.errors, std::vector<std::string>{
+                                 "undefined literal in latch initial value"});
+  ASSERT_EQ(symbolNames(*module), std::vector<StringRef>{"aiger_top"});
+  SmallVector<rilt::CompRegOp> registers;
+  module->walk([&](rilt::CompRegOp op) { registers.push_back(op); });
+  ASSERT_EQ(registers.size(), 2u);
+  EXPECT_TRUE(registers[0].getInitialAttr().getValue());
+  ASSERT_TRUE(registers[1].getInitialValue());
+  EXPECT_TRUE(
+      registers[1].getInitialValue().getDefiningOp<ondo::UnresolvedOp>());
+  EXPECT_EQ(registers[1].getInput(), registers[0].getResult());
+  EXPECT_NE(print(*module).find("ondo.unresolved"), std::string::npos);
+}
+
 /// A file with every section the import drops by default: a latch that
 /// starts at 1, an uninitialised one, a justice property, a fairness
 /// constraint and a comment.
