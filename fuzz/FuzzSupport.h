@@ -189,13 +189,18 @@ inline std::vector<int> getBehaviour(ondo::OndoModuleOp module,
     behaviour.push_back(evaluate(output));
   bool anyInitialValue = false;
   module.walk([&](rilt::CompRegOp reg) {
-    anyInitialValue |= bool(reg.getInitialAttr());
+    anyInitialValue |= reg.getInitialAttr() || reg.getInitialValue();
   });
-  // A register marked uninitialised may start at either value (-1); one
-  // with neither an initial value nor the mark starts at 0, unless another
-  // register has an initial value, which makes it uninitialised.
+  // A reset function has the value of its operand; a register marked
+  // uninitialised may start at either value (-1); one with neither an
+  // initial value nor the mark starts at 0, unless another register has an
+  // initial value, which makes it uninitialised.
   module.walk([&](rilt::CompRegOp reg) {
     behaviour.push_back(evaluate(reg.getInput()));
+    if (mlir::Value value = reg.getInitialValue()) {
+      behaviour.push_back(evaluate(value));
+      return;
+    }
     mlir::BoolAttr initial = reg.getInitialAttr();
     bool uninitialized = reg.getUninitialized() || anyInitialValue;
     behaviour.push_back(initial ? initial.getValue() : -int(uninitialized));

@@ -105,11 +105,13 @@ if os.access(aigsim, os.X_OK):
 else:
     config.substitutions.append(("%{aigsim_reference}", ""))
 # The reference's aigtoaig, from the same folder, judges the export's xz
-# output, which it reads by its name.
-aigtoaig = os.path.join(aiger_bin, "aigtoaig")
-if os.access(aigtoaig, os.X_OK):
-    config.available_features.add("aigtoaig")
-    config.substitutions.append(("%aigtoaig", aigtoaig))
+# output, which it reads by its name; it and the reference's fuzzer make
+# circuits with reset functions and judge their round trips.
+for tool in ("aigfuzz", "aigtoaig"):
+    path = os.path.join(aiger_bin, tool)
+    if os.access(path, os.X_OK):
+        config.available_features.add(tool)
+        config.substitutions.append(("%" + tool, path))
 # `script` runs the drivers on a pseudo-terminal.
 if shutil.which("script"):
     config.available_features.add("script")

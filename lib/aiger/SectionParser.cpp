@@ -6,7 +6,6 @@
 //===----------------------------------------------------------------------===//
 
 #include "aiger/AIGERParser.h"
-#include "aiger/ImportErrors.h"
 #include "aiger/Limits.h"
 
 using namespace mlir;
