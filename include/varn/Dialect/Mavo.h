@@ -11,8 +11,6 @@
 #include "mlir/IR/OpImplementation.h"
 #include "mlir/IR/PatternMatch.h"
 #include "mlir/Interfaces/SideEffectInterfaces.h"
-#include "varn/Dialect/PrintHook.h"
-#include "varn/Dialect/TraitLookup.h"
 
 #include "varn/Dialect/MavoDialect.h.inc"
 

@@ -58,8 +58,11 @@ def AndInverterOp : Op<Mavo_Dialect, "aig.and_inv", [Pure]> {
   let hasFolder = 1;
   let hasCanonicalizeMethod = 1;
   let extraClassDeclaration = [{
-    static ::varn::TraitLookup<AndInverterOp> getHasTraitFn() { return {}; }
-    static ::varn::PrintHook<AndInverterOp> getPrintAssemblyFn() { return {}; }
+    // MLIR's hooks for the op's trait queries and printer, defined with the
+    // dialect (lib/Dialect/TraitLookup.h, PrintHook.h); only the dialect's
+    // registration of the op calls them.
+    static inline auto getHasTraitFn();
+    static inline auto getPrintAssemblyFn();
   }];
 }
 

@@ -9,8 +9,6 @@
 #include "mlir/IR/Dialect.h"
 #include "mlir/IR/OpDefinition.h"
 #include "mlir/IR/OpImplementation.h"
-#include "varn/Dialect/PrintHook.h"
-#include "varn/Dialect/TraitLookup.h"
 
 #include "varn/Dialect/RiltDialect.h.inc"
 

@@ -74,8 +74,11 @@ def CompRegOp : Op<Rilt_Dialect, "compreg", [
   ];
   let hasVerifier = 1;
   let extraClassDeclaration = [{
-    static ::varn::TraitLookup<CompRegOp> getHasTraitFn() { return {}; }
-    static ::varn::PrintHook<CompRegOp> getPrintAssemblyFn() { return {}; }
+    // MLIR's hooks for the op's trait queries and printer, defined with the
+    // dialect (lib/Dialect/TraitLookup.h, PrintHook.h); only the dialect's
+    // registration of the op calls them.
+    static inline auto getHasTraitFn();
+    static inline auto getPrintAssemblyFn();
   }];
 }
 

@@ -3,6 +3,9 @@
 #include "varn/Dialect/Mavo.h"
 #include "varn/Dialect/Ondo.h"
 
+#include "Dialect/PrintHook.h"
+#include "Dialect/TraitLookup.h"
+
 #include "mlir/IR/Matchers.h"
 #include "llvm/ADT/DenseMap.h"
 
@@ -11,6 +14,13 @@ using namespace mavo;
 using namespace mavo::aig;
 
 #include "varn/Dialect/MavoDialect.cpp.inc"
+
+inline auto AndInverterOp::getHasTraitFn() {
+  return varn::TraitLookup<AndInverterOp>();
+}
+inline auto AndInverterOp::getPrintAssemblyFn() {
+  return varn::PrintHook<AndInverterOp>();
+}
 
 void MavoDialect::initialize() {
   addOperations<

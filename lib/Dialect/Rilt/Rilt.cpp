@@ -2,6 +2,9 @@
 
 #include "varn/Dialect/Rilt.h"
 
+#include "Dialect/PrintHook.h"
+#include "Dialect/TraitLookup.h"
+
 #include "mlir/Bytecode/BytecodeImplementation.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/BitVector.h"
@@ -45,6 +48,13 @@ struct RiltBytecodeInterface : BytecodeDialectInterface {
   }
 };
 } // namespace
+
+inline auto CompRegOp::getHasTraitFn() {
+  return varn::TraitLookup<CompRegOp>();
+}
+inline auto CompRegOp::getPrintAssemblyFn() {
+  return varn::PrintHook<CompRegOp>();
+}
 
 void RiltDialect::initialize() {
   addTypes<

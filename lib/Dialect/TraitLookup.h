@@ -12,8 +12,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VARN_DIALECT_TRAITLOOKUP_H
-#define VARN_DIALECT_TRAITLOOKUP_H
+#ifndef VARN_LIB_DIALECT_TRAITLOOKUP_H
+#define VARN_LIB_DIALECT_TRAITLOOKUP_H
 
 #include "mlir/IR/OpDefinition.h"
 
@@ -44,4 +44,4 @@ struct TraitLookup {
 };
 } // namespace varn
 
-#endif // VARN_DIALECT_TRAITLOOKUP_H
+#endif // VARN_LIB_DIALECT_TRAITLOOKUP_H

@@ -11,8 +11,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#ifndef VARN_DIALECT_PRINTHOOK_H
-#define VARN_DIALECT_PRINTHOOK_H
+#ifndef VARN_LIB_DIALECT_PRINTHOOK_H
+#define VARN_LIB_DIALECT_PRINTHOOK_H
 
 #include "mlir/IR/OpImplementation.h"
 
@@ -41,4 +41,4 @@ struct PrintHook {
 };
 } // namespace varn
 
-#endif // VARN_DIALECT_PRINTHOOK_H
+#endif // VARN_LIB_DIALECT_PRINTHOOK_H
