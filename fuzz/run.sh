@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Runs the AIGER fuzz targets for SECONDS in all (default 60), shared equally:
+# Runs the fuzz targets for SECONDS in all (default 60), shared equally:
 #   fuzz/run.sh SECONDS [libFuzzer options...]
 # The targets are the import (varn-aiger-fuzzer), the round trip of import
-# and export (varn-aiger-roundtrip-fuzzer) and the export of generated modules
-# (varn-aiger-export-fuzzer); FUZZ_TARGETS="import roundtrip export" picks
-# some of them. Builds them into ${BUILD_DIR:-build-fuzz} with clang-22 when
-# needed, seeds a fresh temporary corpus per target (the AIGER targets with
-# the test fixtures and the shared corpus, the export target with
-# fuzz/corpus/export), and runs ${FUZZ_JOBS:-1} jobs per target. Fails when
+# and export (varn-aiger-roundtrip-fuzzer), the export of generated modules
+# (varn-aiger-export-fuzzer) and reading bytecode (varn-bytecode-fuzzer);
+# FUZZ_TARGETS="import roundtrip export bytecode" picks some of them. Builds
+# them into ${BUILD_DIR:-build-fuzz} with clang-22 when needed, seeds a fresh
+# temporary corpus per target (the AIGER targets with the test fixtures and
+# the shared corpus, the export target with fuzz/corpus/export, the bytecode
+# target with the bytecode of the AIGER seeds up to 256 KB, written by that
+# build's varn-translate, and the corrupt bytecode of the tests), and runs
+# ${FUZZ_JOBS:-1} jobs per target. Fails when
 # libFuzzer reports a crash, a leak, a timeout or running out of memory; the
 # input that shows it goes to ${FUZZ_ARTIFACTS:-$BUILD_DIR/fuzz-artifacts}.
 set -euo pipefail
@@ -18,11 +21,12 @@ build="$root/${BUILD_DIR:-build-fuzz}"
 artifacts="${FUZZ_ARTIFACTS:-$build/fuzz-artifacts}"
 corpus_dir="${VARN_CORPUS_DIR:-$root/../shared/corpus/hwmcc24}"
 jobs="${FUZZ_JOBS:-1}"
-read -r -a targets <<< "${FUZZ_TARGETS:-import roundtrip export}"
+read -r -a targets <<< "${FUZZ_TARGETS:-import roundtrip export bytecode}"
 
 declare -A binaries=([import]=varn-aiger-fuzzer
                      [roundtrip]=varn-aiger-roundtrip-fuzzer
-                     [export]=varn-aiger-export-fuzzer)
+                     [export]=varn-aiger-export-fuzzer
+                     [bytecode]=varn-bytecode-fuzzer)
 for target in "${targets[@]}"; do
   [[ -n "${binaries[$target]:-}" ]] || { echo "fuzz: no target '$target'" >&2; exit 2; }
 done
@@ -34,6 +38,10 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 for target in "${targets[@]}"; do
   cmake --build "$build" --target "${binaries[$target]}" >&2
+  # The bytecode seeds are written by the driver.
+  if [[ "$target" == bytecode ]]; then
+    cmake --build "$build" --target varn-translate >&2
+  fi
 done
 
 seeds="$(mktemp -d)"
@@ -54,6 +62,15 @@ if [[ -d "$corpus_dir" ]]; then
   done
 fi
 cp "$root"/fuzz/corpus/export/* "$seeds/export/"
+if [[ " ${targets[*]} " == *" bytecode "* ]]; then
+  mkdir "$seeds/bytecode"
+  for f in "$seeds"/aiger/*; do
+    (($(stat -c %s "$f") <= 262144)) || continue
+    "$build/bin/varn-translate" --import-aiger "$f" --emit-bytecode \
+      -o "$seeds/bytecode/$(basename "$f")" 2>/dev/null || true
+  done
+  cp "$root"/test/Inputs/Reliability/bytecode/*.mlirbc "$seeds/bytecode/"
+fi
 
 share=$((seconds / ${#targets[@]}))
 ((share > 0)) || share=1
@@ -66,6 +83,9 @@ for target in "${targets[@]}"; do
   if [[ "$target" == export ]]; then
     corpus="$seeds/export"
     options+=(-max_len=4096)
+  elif [[ "$target" == bytecode ]]; then
+    corpus="$seeds/bytecode"
+    options+=(-max_len=65536)
   else
     # Each target mutates a corpus of its own.
     corpus="$seeds/$target"

@@ -62,6 +62,7 @@ public:
   explicit StructureReader(ArrayRef<uint8_t> data) : data(data) {}
 
   bool empty() const { return data.empty(); }
+  size_t size() const { return data.size(); }
 
   /// varint ::= byte byte{N} where N counts the trailing zeros of the first
   ///            byte, whose bits above them start the value; or `0x00`
@@ -79,6 +80,14 @@ public:
       value >>= extra + 1;
     data = data.drop_front(extra + 1);
     return value;
+  }
+
+  std::optional<uint8_t> readByte() {
+    if (data.empty())
+      return std::nullopt;
+    uint8_t byte = data[0];
+    data = data.drop_front();
+    return byte;
   }
 
   bool skip(uint64_t size) {
@@ -169,6 +178,173 @@ static LogicalResult checkOffsetGroups(StructureReader &section,
   return success();
 }
 
+namespace {
+/// What the IR section's walk keeps of an operation whose regions are
+/// being read: the reader of its regions (the section's, or a section of
+/// its own for an op isolated from above) and what remains of them.
+struct RegionsBeingRead {
+  explicit RegionsBeingRead(StructureReader *reader, uint64_t regions = 0)
+      : reader(reader), regions(regions) {}
+
+  StructureReader *reader;
+  std::unique_ptr<StructureReader> isolatedSection;
+  uint64_t regions, blocks = 0, ops = 0;
+};
+} // namespace
+
+/// Checks the counts of the IR section by which MLIR's reader sizes its
+/// containers before reading their elements (operations, blocks, values,
+/// block arguments, results, operands, successors, regions), each against
+/// the bytes that remain: every element takes one at least. Also checks
+/// that the top-level block has no arguments, which MLIR's reader has no
+/// values for. The walk stops, leaving the rest to MLIR's reader, where the
+/// section is cut short, at use-list orders, and for versions before native
+/// properties.
+///
+/// block     ::= (op-count << 1 | has-args)(varint)
+///               (arg-count(varint) arg{arg-count} has-use-list-orders(byte))?
+///               op{op-count}
+/// arg       ::= (type << 1 | has-location)(varint) location(varint)?
+/// op        ::= name(varint) mask(byte) location(varint) attributes(varint)?
+///               properties(varint)? (count(varint) type(varint){count})?
+///               (count(varint) operand(varint){count})?
+///               (count(varint) successor(varint){count})?
+///               (region-count << 1 | isolated)(varint)? regions
+/// regions   ::= region{region-count}, inline or, when isolated, in a
+///               section of their own
+/// region    ::= `0`(varint) | block-count(varint) value-count(varint)
+///               block{block-count}
+template <typename FailFn>
+static LogicalResult checkIR(StructureReader &section, uint64_t version,
+                             FailFn fail) {
+  namespace mask = bytecode::OpEncodingMask;
+  if (version < bytecode::kNativePropertiesEncoding ||
+      version > bytecode::kVersion)
+    return success();
+  // Whether the walk goes on; it stops where MLIR's reader fails or reads
+  // what the walk leaves to it.
+  bool walking = true;
+  std::optional<uint64_t> count;
+  // Reads into `count` a count of elements, each a byte at least, that must
+  // fit in what remains of `reader`; a `flagged` count has a flag in its low
+  // bit.
+  auto readCount = [&](StructureReader &reader, StringRef what,
+                       bool flagged = false) {
+    count = reader.readVarInt();
+    walking = walking && count;
+    if (walking && (*count >> flagged) > reader.size())
+      return LogicalResult(fail("bytecode IR section counts " +
+                                Twine(*count >> flagged) + " " + what +
+                                " in the " + Twine(reader.size()) +
+                                " bytes that remain"));
+    return success();
+  };
+  auto skipVarInts = [&](StructureReader &reader, uint64_t n) {
+    for (; n && walking; --n)
+      walking = reader.readVarInt().has_value();
+  };
+  // Reads a block header, its count of operations into `state.ops`.
+  auto readBlockHeader = [&](RegionsBeingRead &state, bool topLevel) {
+    StructureReader &reader = *state.reader;
+    if (failed(readCount(reader, "operations", /*flagged=*/true)))
+      return failure();
+    if (!walking)
+      return success();
+    state.ops = *count >> 1;
+    if (!(*count & 1))
+      return success();
+    if (topLevel)
+      return LogicalResult(fail("bytecode top-level block has arguments"));
+    if (failed(readCount(reader, "block arguments")))
+      return failure();
+    for (uint64_t arg = walking ? *count : 0; arg && walking; --arg) {
+      std::optional<uint64_t> type = reader.readVarInt();
+      walking = type && (!(*type & 1) || reader.readVarInt());
+    }
+    // Use-list orders are left to MLIR's reader.
+    std::optional<uint8_t> hasUseListOrders = reader.readByte();
+    walking = walking && hasUseListOrders && !*hasUseListOrders;
+    return success();
+  };
+
+  SmallVector<RegionsBeingRead> stack;
+  stack.emplace_back(&section);
+  if (failed(readBlockHeader(stack.back(), /*topLevel=*/true)))
+    return failure();
+  while (!stack.empty() && walking) {
+    RegionsBeingRead &state = stack.back();
+    StructureReader &reader = *state.reader;
+    if (state.ops) {
+      --state.ops;
+      std::optional<uint8_t> opMask;
+      if (!reader.readVarInt() || !(opMask = reader.readByte()))
+        break;
+      skipVarInts(reader, 1 + bool(*opMask & mask::kHasAttrs) +
+                              bool(*opMask & mask::kHasProperties));
+      for (auto [bit, what] : {std::pair(mask::kHasResults, "results"),
+                               std::pair(mask::kHasOperands, "operands"),
+                               std::pair(mask::kHasSuccessors, "successors")}) {
+        if (!walking || !(*opMask & bit))
+          continue;
+        if (failed(readCount(reader, what)))
+          return failure();
+        if (walking)
+          skipVarInts(reader, *count);
+      }
+      if (!walking || (*opMask & mask::kHasUseListOrders))
+        break;
+      if (!(*opMask & mask::kHasInlineRegions))
+        continue;
+      if (failed(readCount(reader, "regions", /*flagged=*/true)))
+        return failure();
+      if (!walking)
+        break;
+      uint64_t regions = *count >> 1;
+      if (!regions)
+        continue;
+      RegionsBeingRead nested(&reader, regions);
+      if (*count & 1) {
+        uint8_t id;
+        uint64_t alignment;
+        ArrayRef<uint8_t> contents;
+        if (!reader.readSection(id, alignment, 1, contents) || alignment != 1 ||
+            id != bytecode::Section::kIR)
+          break;
+        nested.isolatedSection = std::make_unique<StructureReader>(contents);
+        nested.reader = nested.isolatedSection.get();
+      }
+      stack.push_back(std::move(nested));
+      continue;
+    }
+    if (state.blocks) {
+      --state.blocks;
+      if (failed(readBlockHeader(state, /*topLevel=*/false)))
+        return failure();
+      continue;
+    }
+    if (state.regions) {
+      --state.regions;
+      if (failed(readCount(reader, "blocks")))
+        return failure();
+      if (!walking)
+        break;
+      uint64_t blocks = *count;
+      if (!blocks)
+        continue;
+      if (failed(readCount(reader, "values")))
+        return failure();
+      if (!walking)
+        break;
+      state.blocks = blocks - 1;
+      if (failed(readBlockHeader(state, /*topLevel=*/false)))
+        return failure();
+      continue;
+    }
+    stack.pop_back();
+  }
+  return success();
+}
+
 /// Checks in the framing of `input` what MLIR's reader takes on trust or
 /// reports more than once: the counts that open the sections, whose
 /// containers it sizes before reading their elements (each element takes a
@@ -184,7 +360,9 @@ static LogicalResult checkStructure(llvm::MemoryBufferRef input,
       reinterpret_cast<const uint8_t *>(input.getBufferStart()),
       input.getBufferSize());
   StructureReader reader(bytes);
-  if (!reader.skip(4) || !reader.readVarInt() || !reader.skipString())
+  std::optional<uint64_t> version;
+  if (!reader.skip(4) || !(version = reader.readVarInt()) ||
+      !reader.skipString())
     return success();
   auto fail = [&](const Twine &message) {
     return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
@@ -235,13 +413,10 @@ static LogicalResult checkStructure(llvm::MemoryBufferRef input,
         return failure();
       break;
     }
-    case bytecode::Section::kIR: {
-      // block-header ::= (op-count << 1 | has-arguments)(varint) ...
-      std::optional<uint64_t> header = section.readVarInt();
-      if (header && (*header & 1))
-        return fail("bytecode top-level block has arguments");
+    case bytecode::Section::kIR:
+      if (failed(checkIR(section, *version, fail)))
+        return failure();
       break;
-    }
     default:
       break;
     }
