@@ -1,6 +1,7 @@
 //===- AIGER.cpp - C API of the AIGER import and export -------------------===//
 
 #include "varn-c/AIGER.h"
+#include "HardwareModule.h"
 
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
@@ -180,8 +181,8 @@ MlirModule varnImportAIGERBuffer(MlirContext context, MlirStringRef buffer,
   return importMainBuffer(ctx, sourceMgr, *cppOptions);
 }
 
-/// The hardware module `op` is or holds as the only one in its body.
-static ondo::OndoModuleOp getHardwareModule(Operation *op) {
+ondo::OndoModuleOp varn::capi::getHardwareModule(Operation *op,
+                                                 StringRef purpose) {
   if (auto module = dyn_cast<ondo::OndoModuleOp>(op))
     return module;
   auto outer = dyn_cast<ModuleOp>(op);
@@ -192,7 +193,8 @@ static ondo::OndoModuleOp getHardwareModule(Operation *op) {
   }
   auto modules = outer.getOps<ondo::OndoModuleOp>();
   if (modules.empty() || std::next(modules.begin()) != modules.end()) {
-    emitError(op->getLoc()) << "expected exactly one 'ondo.module' to export";
+    emitError(op->getLoc())
+        << "expected exactly one 'ondo.module' to " << purpose;
     return {};
   }
   return *modules.begin();
@@ -208,7 +210,7 @@ varnExportAIGERWithOptions(MlirOperation module,
                                "through is NULL";
     return mlirLogicalResultFailure();
   }
-  ondo::OndoModuleOp hwModule = getHardwareModule(op);
+  ondo::OndoModuleOp hwModule = varn::capi::getHardwareModule(op, "export");
   if (!hwModule)
     return mlirLogicalResultFailure();
   detail::CallbackOstream os(callback, userData);

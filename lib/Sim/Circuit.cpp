@@ -240,13 +240,12 @@ LogicalResult CircuitCompiler::buildGate(mavo::aig::AndInverterOp gate) {
 LogicalResult CircuitCompiler::collectRegisters() {
   bool anyInitialValue = llvm::any_of(registerOps, [](rilt::CompRegOp reg) {
     return reg.getInitialAttr() || reg.getUninitialized() ||
-           reg->getNumOperands() > 2;
+           reg.getInitialValue();
   });
   unsigned bitIndex = 0;
   for (rilt::CompRegOp reg : registerOps) {
     ArrayRef<Literal> next = getBits(reg.getInput());
-    // The reset function, when the register has one, is its third operand.
-    Value resetValue = reg->getNumOperands() > 2 ? reg->getOperand(2) : Value();
+    Value resetValue = reg.getInitialValue();
     for (Literal literal : next) {
       RegisterBit &bit = circuit.registers[bitIndex++];
       bit.next = literal;

@@ -531,7 +531,8 @@ std::string WitnessChecker::describe(ArrayRef<NamedProperty> named,
   }
   if (refuted & ~result.allBadsHit)
     return prefix + missedName + " is not reached in the trace's " +
-           std::to_string(result.cycles) + " cycles";
+           std::to_string(result.cycles) +
+           (result.cycles == 1 ? " cycle" : " cycles");
   return prefix + result.justiceReason;
 }
 

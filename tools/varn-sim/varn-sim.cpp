@@ -151,7 +151,7 @@ static int checkWitness(const varn::sim::Circuit &circuit,
   case Status::Confirmed:
     outs() << toolName << ": " << name << ": confirmed (" << verdict.witnesses
            << (verdict.witnesses == 1 ? " witness, " : " witnesses, ")
-           << verdict.cycles << " cycles)\n";
+           << verdict.cycles << (verdict.cycles == 1 ? " cycle)\n" : " cycles)\n");
     return Confirmed;
   case Status::Refuted:
     outs() << toolName << ": " << name << ": " << verdict.message << "\n";
@@ -201,7 +201,8 @@ static int runRandom(const varn::sim::Circuit &circuit,
                    << " cycles on average, the last at cycle "
                    << result.lastEnded << ")";
   if (!result.found) {
-    outs() << toolName << ": " << result.cyclesRun << " cycles, 64 traces: "
+    outs() << toolName << ": " << result.cyclesRun
+           << (result.cyclesRun == 1 ? " cycle" : " cycles") << ", 64 traces: "
            << "no bad property reached" << validity << "\n";
     return 0;
   }
