@@ -73,8 +73,7 @@ void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
   wrap(ImportAIGEROptions(), options);
 }
 
-void varnAIGERImportOptionsInitKeepEverything(
-    VarnAIGERImportOptions *options) {
+void varnAIGERImportOptionsInitKeepEverything(VarnAIGERImportOptions *options) {
   wrap(ImportAIGEROptions::keepEverything(), options);
 }
 

@@ -57,17 +57,15 @@ VarnSimulator varnSimulatorCreate(MlirOperation module) {
   for (auto [index, bit] : llvm::enumerate(compiled.registers))
     result->values.try_emplace(bit.name,
                                2 * (compiled.firstRegisterSlot() + index));
-  for (const auto *list : {&compiled.outputs, &compiled.badStates,
-                           &compiled.constraints})
+  for (const auto *list :
+       {&compiled.outputs, &compiled.badStates, &compiled.constraints})
     for (const Signal &signal : *list)
       result->values.try_emplace(signal.name, signal.literal);
   varnSimulatorReset({result}, 0);
   return {result};
 }
 
-void varnSimulatorDestroy(VarnSimulator simulator) {
-  delete unwrap(simulator);
-}
+void varnSimulatorDestroy(VarnSimulator simulator) { delete unwrap(simulator); }
 
 void varnSimulatorReset(VarnSimulator simulator, uint64_t uninitialized) {
   CSimulator *sim = unwrap(simulator);
@@ -108,13 +106,11 @@ MlirLogicalResult varnSimulatorGetValue(VarnSimulator simulator,
   return mlirLogicalResultSuccess();
 }
 
-VarnWitnessStatus varnSimulatorCheckWitness(VarnSimulator simulator,
-                                            MlirStringRef text,
-                                            MlirStringRef bufferName,
-                                            bool allGroundings,
-                                            uint64_t maxCycles,
-                                            MlirStringCallback callback,
-                                            void *userData) {
+VarnWitnessStatus
+varnSimulatorCheckWitness(VarnSimulator simulator, MlirStringRef text,
+                          MlirStringRef bufferName, bool allGroundings,
+                          uint64_t maxCycles, MlirStringCallback callback,
+                          void *userData) {
   CSimulator *sim = unwrap(simulator);
   std::unique_ptr<WitnessSource> source = witnessFromBuffer(unwrap(text));
   WitnessOptions options;
@@ -127,9 +123,9 @@ VarnWitnessStatus varnSimulatorCheckWitness(VarnSimulator simulator,
                                      verdict.line, verdict.column);
     emitError(where) << verdict.message;
   } else if (verdict.status != Status::Confirmed && callback) {
-    callback(mlirStringRefCreate(verdict.message.data(),
-                                 verdict.message.size()),
-             userData);
+    callback(
+        mlirStringRefCreate(verdict.message.data(), verdict.message.size()),
+        userData);
   }
   return static_cast<VarnWitnessStatus>(verdict.status);
 }

@@ -40,8 +40,7 @@ private:
   ArrayRef<Literal> getBits(Value value) const {
     auto it = offsets.find(value);
     assert(it != offsets.end() && "value without literals");
-    return ArrayRef<Literal>(bits).slice(it->second,
-                                         getWidth(value.getType()));
+    return ArrayRef<Literal>(bits).slice(it->second, getWidth(value.getType()));
   }
   static unsigned getWidth(Type type) {
     return cast<IntegerType>(type).getWidth();
@@ -159,8 +158,8 @@ LogicalResult CircuitCompiler::collectOps() {
     }
     SmallVector<Literal> literals;
     for (unsigned bit = 0; bit < width; ++bit) {
-      literals.push_back(2 * (circuit.firstRegisterSlot() +
-                              circuit.registers.size()));
+      literals.push_back(
+          2 * (circuit.firstRegisterSlot() + circuit.registers.size()));
       circuit.registers.push_back({bitName(name, width, bit)});
       registerBitOps.push_back(reg);
     }
@@ -276,17 +275,17 @@ LogicalResult CircuitCompiler::collectProperties() {
     StringRef name = cast<StringAttr>(outputNames[index]).getValue();
     ArrayRef<Literal> literals = getBits(value);
     for (auto [bit, literal] : llvm::enumerate(literals))
-      circuit.outputs.push_back(
-          {bitName(name, literals.size(), bit), literal});
+      circuit.outputs.push_back({bitName(name, literals.size(), bit), literal});
   }
   // With an enable, a bad state is "enabled and violated", and a constraint
   // holds wherever it is not enabled.
   for (Operation &op : *module.getBodyBlock()) {
     if (auto assertOp = dyn_cast<pesk::AssertOp>(op)) {
       Literal property = getBits(assertOp.getProperty())[0];
-      Literal bad = assertOp.getEnable()
-                        ? addGate(getBits(assertOp.getEnable())[0], property ^ 1)
-                        : property ^ 1;
+      Literal bad =
+          assertOp.getEnable()
+              ? addGate(getBits(assertOp.getEnable())[0], property ^ 1)
+              : property ^ 1;
       circuit.badStates.push_back(
           {label(assertOp.getLabelAttr(), 'b', circuit.badStates.size()), bad});
     } else if (auto assume = dyn_cast<pesk::AssumeOp>(op)) {
@@ -300,8 +299,8 @@ LogicalResult CircuitCompiler::collectProperties() {
            holds});
     } else if (auto justice = dyn_cast<pesk::JusticeOp>(op)) {
       JusticeProperty &property = circuit.justice.emplace_back();
-      property.name = label(justice.getLabelAttr(), 'j',
-                            circuit.justice.size() - 1);
+      property.name =
+          label(justice.getLabelAttr(), 'j', circuit.justice.size() - 1);
       for (Value condition : justice.getConditions())
         property.conditions.push_back(getBits(condition)[0]);
     } else if (auto fairness = dyn_cast<pesk::FairnessOp>(op)) {
@@ -372,9 +371,8 @@ LogicalResult CircuitCompiler::orderResetFunctions() {
 
 LogicalResult CircuitCompiler::run() {
   circuit.moduleName = module.getSymName().str();
-  if (failed(collectInputs()) || failed(collectOps()) ||
-      failed(orderGates()) || failed(collectRegisters()) ||
-      failed(collectProperties()))
+  if (failed(collectInputs()) || failed(collectOps()) || failed(orderGates()) ||
+      failed(collectRegisters()) || failed(collectProperties()))
     return failure();
   return orderResetFunctions();
 }

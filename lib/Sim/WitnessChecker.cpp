@@ -136,8 +136,7 @@ private:
   LogicalResult parseInitialState(unsigned block, PassResult &result,
                                   SmallVectorImpl<Lanes> &given,
                                   SmallVectorImpl<bool> &fromFunction);
-  LogicalResult parseInputs(uint64_t cycle, unsigned block,
-                            PassResult &result);
+  LogicalResult parseInputs(uint64_t cycle, unsigned block, PassResult &result);
   LogicalResult checkResetFunctions(unsigned line, ArrayRef<Lanes> given);
   LogicalResult checkGroundedResets(unsigned line, ArrayRef<Lanes> given,
                                     ArrayRef<bool> fromFunction);
@@ -248,9 +247,10 @@ WitnessChecker::parseProperties(SmallVectorImpl<NamedProperty> &named) {
 }
 
 /// initial ::= ('0' | '1' | 'x'){L} '\n'
-LogicalResult WitnessChecker::parseInitialState(
-    unsigned block, PassResult &result, SmallVectorImpl<Lanes> &given,
-    SmallVectorImpl<bool> &fromFunction) {
+LogicalResult
+WitnessChecker::parseInitialState(unsigned block, PassResult &result,
+                                  SmallVectorImpl<Lanes> &given,
+                                  SmallVectorImpl<bool> &fromFunction) {
   size_t count = circuit.registers.size();
   given.assign(count, 0);
   fromFunction.assign(count, false);
@@ -356,9 +356,9 @@ LogicalResult WitnessChecker::checkResetFunctions(unsigned line,
 
 /// Under all groundings, the latches with a reset function take its value
 /// where the initial state says `x`, and must hold it elsewhere.
-LogicalResult
-WitnessChecker::checkGroundedResets(unsigned line, ArrayRef<Lanes> given,
-                                    ArrayRef<bool> fromFunction) {
+LogicalResult WitnessChecker::checkGroundedResets(unsigned line,
+                                                  ArrayRef<Lanes> given,
+                                                  ArrayRef<bool> fromFunction) {
   simulator.applyResetFunctions();
   for (auto [index, bit] : llvm::enumerate(circuit.registers))
     if (bit.initial == InitialKind::ResetFunction && !fromFunction[index] &&
@@ -392,9 +392,8 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
   SmallVector<Lanes> fairnessSeen(circuit.fairness.size(), 0);
   for (const NamedProperty &property : named)
     conditionsSeen.emplace_back(
-        property.justice
-            ? circuit.justice[property.index].conditions.size()
-            : 0,
+        property.justice ? circuit.justice[property.index].conditions.size()
+                         : 0,
         0);
 
   Lanes alive = allLanes;
@@ -445,8 +444,8 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
       inLoop |= same;
       for (auto [property, seen] : llvm::zip(named, conditionsSeen))
         if (property.justice)
-          for (auto [condition, lanes] : llvm::zip(
-                   circuit.justice[property.index].conditions, seen))
+          for (auto [condition, lanes] :
+               llvm::zip(circuit.justice[property.index].conditions, seen))
             lanes |= inLoop & simulator.get(condition);
       for (auto [fairness, seen] : llvm::zip(circuit.fairness, fairnessSeen))
         seen |= inLoop & simulator.get(fairness.literal);
@@ -510,9 +509,8 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
 std::string WitnessChecker::describe(ArrayRef<NamedProperty> named,
                                      const PassResult &result,
                                      Lanes refuted) const {
-  std::string prefix = options.allGroundings
-                           ? "for a grounding of its 'x' values, "
-                           : "";
+  std::string prefix =
+      options.allGroundings ? "for a grounding of its 'x' values, " : "";
   std::string missedName;
   for (const NamedProperty &property : named)
     if (!property.justice) {
@@ -547,8 +545,9 @@ LogicalResult WitnessChecker::checkTrace(ArrayRef<NamedProperty> named,
   unsigned blocks = 1;
   for (unsigned block = 0; block < blocks; ++block) {
     if (block && !lexer.rewind(traceStart))
-      return errorAt(0, 0, "cannot read the witness again for its next "
-                           "groundings: the input cannot seek");
+      return errorAt(0, 0,
+                     "cannot read the witness again for its next "
+                     "groundings: the input cannot seek");
     PassResult result;
     if (failed(runPass(named, block, /*loopPass=*/false, result)))
       return failure();
@@ -576,16 +575,18 @@ LogicalResult WitnessChecker::checkTrace(ArrayRef<NamedProperty> named,
         traceEnd = lexer.mark();
         PassResult loop = result;
         if (!lexer.rewind(traceStart))
-          return errorAt(0, 0, "cannot read the witness again for its "
-                               "justice loop: the input cannot seek");
+          return errorAt(0, 0,
+                         "cannot read the witness again for its "
+                         "justice loop: the input cannot seek");
         if (failed(runPass(named, block, /*loopPass=*/true, loop)))
           return failure();
         confirmed &= result.ended | loop.justiceHolds;
         result.justiceHolds = loop.justiceHolds;
         result.justiceReason = loop.justiceReason;
         if (!lexer.rewind(traceEnd))
-          return errorAt(0, 0, "cannot read the witness again: the input "
-                               "cannot seek");
+          return errorAt(0, 0,
+                         "cannot read the witness again: the input "
+                         "cannot seek");
       }
     }
     if (~confirmed) {
@@ -620,7 +621,8 @@ WitnessVerdict WitnessChecker::run() {
     lexer.advance();
     ++verdict.witnesses;
     SmallVector<NamedProperty> named;
-    if (failed(expectNewline(Twine("the result '") + Twine(char(result)) + "'")) ||
+    if (failed(
+            expectNewline(Twine("the result '") + Twine(char(result)) + "'")) ||
         failed(skipComments()) || failed(parseProperties(named)))
       return verdict;
     auto slot = [&](const NamedProperty &property) -> uint8_t & {

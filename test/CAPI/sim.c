@@ -7,24 +7,24 @@
 // simulated.
 
 /* RUN: varn-capi-sim-test 2>&1 | FileCheck %s
-*/
+ */
 
 // CHECK: inputs: en ok, missing fails
-// CHECK-NEXT: cycle 6: seven in 0 traces, c0 in 0x0000000000000000, c1 in 0x00000000ffffffff
-// CHECK-NEXT: cycle 7: seven in 0x00000000ffffffff
+// CHECK-NEXT: cycle 6: seven in 0 traces, c0 in 0x0000000000000000, c1 in
+// 0x00000000ffffffff CHECK-NEXT: cycle 7: seven in 0x00000000ffffffff
 // CHECK-NEXT: reset: seven in 0 traces
 // CHECK-NEXT: witness: confirmed
-// CHECK-NEXT: reason: the witness at line 1 is refuted: b0 ('seven') is not reached in the trace's 7 cycles
-// CHECK-NEXT: witness: refuted
-// CHECK-NEXT: loc("bad.w":4:1): error: expected '0', '1' or 'x' for input 0 in cycle 0
+// CHECK-NEXT: reason: the witness at line 1 is refuted: b0 ('seven') is not
+// reached in the trace's 7 cycles CHECK-NEXT: witness: refuted CHECK-NEXT:
+// loc("bad.w":4:1): error: expected '0', '1' or 'x' for input 0 in cycle 0
 // CHECK-NEXT: witness: malformed
 // CHECK-NEXT: {{.*}}error: 'ondo.unresolved' op cannot be simulated
 // CHECK-NEXT: unresolved: null simulator
 // CHECK-NEXT: done
 
+#include "varn-c/Sim.h"
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
-#include "varn-c/Sim.h"
 
 #include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
@@ -47,8 +47,7 @@ static void printToStderr(MlirStringRef text, void *userData) {
 static MlirLogicalResult onDiagnostic(MlirDiagnostic diagnostic,
                                       void *userData) {
   (void)userData;
-  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStderr,
-                    NULL);
+  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStderr, NULL);
   fprintf(stderr, ": error: ");
   mlirDiagnosticPrint(diagnostic, printToStderr, NULL);
   fprintf(stderr, "\n");
@@ -82,8 +81,7 @@ static uint64_t value(VarnSimulator simulator, const char *name) {
   return traces;
 }
 
-static void check(VarnSimulator simulator, const char *text,
-                  const char *name) {
+static void check(VarnSimulator simulator, const char *text, const char *name) {
   VarnWitnessStatus status = varnSimulatorCheckWitness(
       simulator, mlirStringRefCreateFromCString(text),
       mlirStringRefCreateFromCString(name), false, 0, printReason, NULL);
@@ -104,8 +102,7 @@ int main(void) {
   MlirModule module = varnImportAIGERBuffer(
       context, mlirStringRefCreateFromCString(counter),
       mlirStringRefCreateFromCString("counter.aag"), &options);
-  VarnSimulator simulator =
-      varnSimulatorCreate(mlirModuleGetOperation(module));
+  VarnSimulator simulator = varnSimulatorCreate(mlirModuleGetOperation(module));
   if (varnSimulatorIsNull(simulator))
     return 1;
 
@@ -142,14 +139,13 @@ int main(void) {
   varnSimulatorDestroy(simulator);
   mlirModuleDestroy(module);
 
-  MlirModule unresolved = mlirModuleCreateParse(
-      context, mlirStringRefCreateFromCString(
-                   "ondo.module @m() -> (\"y\": i1) {\n"
-                   "  %0 = ondo.unresolved : i1\n"
-                   "  ondo.output %0 : i1\n"
-                   "}\n"));
-  VarnSimulator none =
-      varnSimulatorCreate(mlirModuleGetOperation(unresolved));
+  MlirModule unresolved =
+      mlirModuleCreateParse(context, mlirStringRefCreateFromCString(
+                                         "ondo.module @m() -> (\"y\": i1) {\n"
+                                         "  %0 = ondo.unresolved : i1\n"
+                                         "  ondo.output %0 : i1\n"
+                                         "}\n"));
+  VarnSimulator none = varnSimulatorCreate(mlirModuleGetOperation(unresolved));
   fprintf(stderr, "unresolved: %s\n",
           varnSimulatorIsNull(none) ? "null simulator" : "a simulator");
   mlirModuleDestroy(unresolved);

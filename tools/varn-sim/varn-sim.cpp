@@ -49,11 +49,12 @@ enum ExitCode : int {
 
 struct Options {
   cl::OptionCategory category{"varn-sim options"};
-  cl::opt<std::string> model{cl::Positional, cl::desc("<model>"),
-                             cl::Required, cl::cat(category)};
+  cl::opt<std::string> model{cl::Positional, cl::desc("<model>"), cl::Required,
+                             cl::cat(category)};
   cl::opt<std::string> witness{
-      "w", cl::desc("Check the witnesses of this file ('-' for the standard "
-                    "input)"),
+      "w",
+      cl::desc("Check the witnesses of this file ('-' for the standard "
+               "input)"),
       cl::value_desc("witness"), cl::cat(category)};
   cl::alias witnessLong{"witness", cl::desc("Alias for -w"),
                         cl::aliasopt(witness), cl::cat(category)};
@@ -61,9 +62,9 @@ struct Options {
                      cl::desc("Check every grounding of the witness's 'x' "
                               "values (up to 2^16), not only 0"),
                      cl::cat(category)};
-  cl::opt<uint64_t> maxCycles{
-      "max-cycles", cl::desc("The longest trace a witness may have"),
-      cl::init(10'000'000), cl::cat(category)};
+  cl::opt<uint64_t> maxCycles{"max-cycles",
+                              cl::desc("The longest trace a witness may have"),
+                              cl::init(10'000'000), cl::cat(category)};
   cl::opt<uint64_t> random{
       "random",
       cl::desc("Simulate this many cycles of random inputs on 64 traces"),
@@ -73,12 +74,12 @@ struct Options {
   cl::opt<std::string> output{
       "o", cl::desc("Where --random writes the witness of a bad state"),
       cl::value_desc("file"), cl::init("-"), cl::cat(category)};
-  cl::opt<std::string> vcd{"vcd",
-                           cl::desc("Write a waveform (VCD) of the run"),
+  cl::opt<std::string> vcd{"vcd", cl::desc("Write a waveform (VCD) of the run"),
                            cl::value_desc("file"), cl::cat(category)};
   cl::opt<std::string> moduleName{
-      "module", cl::desc("The hardware module to simulate, when the model "
-                         "holds several"),
+      "module",
+      cl::desc("The hardware module to simulate, when the model "
+               "holds several"),
       cl::value_desc("name"), cl::cat(category)};
 };
 } // namespace
@@ -151,14 +152,15 @@ static int checkWitness(const varn::sim::Circuit &circuit,
   case Status::Confirmed:
     outs() << toolName << ": " << name << ": confirmed (" << verdict.witnesses
            << (verdict.witnesses == 1 ? " witness, " : " witnesses, ")
-           << verdict.cycles << (verdict.cycles == 1 ? " cycle)\n" : " cycles)\n");
+           << verdict.cycles
+           << (verdict.cycles == 1 ? " cycle)\n" : " cycles)\n");
     return Confirmed;
   case Status::Refuted:
     outs() << toolName << ": " << name << ": " << verdict.message << "\n";
     return Refuted;
   case Status::Undecided:
-    errs() << toolName << ": " << name << ": cannot decide: "
-           << verdict.message << "\n";
+    errs() << toolName << ": " << name << ": cannot decide: " << verdict.message
+           << "\n";
     return Undecided;
   case Status::Malformed:
     if (verdict.line)
@@ -171,8 +173,8 @@ static int checkWitness(const varn::sim::Circuit &circuit,
   return Malformed;
 }
 
-static int runRandom(const varn::sim::Circuit &circuit,
-                     const Options &options, raw_ostream *waveformStream) {
+static int runRandom(const varn::sim::Circuit &circuit, const Options &options,
+                     raw_ostream *waveformStream) {
   varn::sim::RandomOptions randomOptions{options.random, options.seed};
   varn::sim::RandomResult result =
       varn::sim::simulateRandom(circuit, randomOptions);
@@ -194,8 +196,7 @@ static int runRandom(const varn::sim::Circuit &circuit,
   else
     validityStream << "; " << result.validTraces
                    << " traces met the constraints to the end, "
-                   << 64 - result.validTraces
-                   << " broke one (after "
+                   << 64 - result.validTraces << " broke one (after "
                    << format("%.1f", double(result.endedCycles) /
                                          (64 - result.validTraces))
                    << " cycles on average, the last at cycle "
@@ -213,13 +214,12 @@ static int runRandom(const varn::sim::Circuit &circuit,
   if (failed(file->keep()))
     return Malformed;
   std::string id = "b" + std::to_string(result.badState);
-  const std::string &name =
-      circuit.getWitnessBadStates()[result.badState].name;
+  const std::string &name = circuit.getWitnessBadStates()[result.badState].name;
   errs() << toolName << ": " << id;
   if (name != id)
     errs() << " ('" << name << "')";
-  errs() << " reached at cycle " << result.cycle << " of trace "
-         << result.trace << " (64 traces)" << validity << "\n";
+  errs() << " reached at cycle " << result.cycle << " of trace " << result.trace
+         << " (64 traces)" << validity << "\n";
   return Refuted;
 }
 
@@ -257,8 +257,7 @@ int main(int argc, char **argv) {
   ondo::OndoModuleOp hwModule = findModule(*module, options.moduleName);
   if (!hwModule)
     return Malformed;
-  FailureOr<varn::sim::Circuit> circuit =
-      varn::sim::Circuit::compile(hwModule);
+  FailureOr<varn::sim::Circuit> circuit = varn::sim::Circuit::compile(hwModule);
   if (failed(circuit))
     return Malformed;
 
