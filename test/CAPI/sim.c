@@ -7,24 +7,26 @@
 // simulated.
 
 /* RUN: varn-capi-sim-test 2>&1 | FileCheck %s
- */
+*/
 
+// clang-format off
 // CHECK: inputs: en ok, missing fails
-// CHECK-NEXT: cycle 6: seven in 0 traces, c0 in 0x0000000000000000, c1 in
-// 0x00000000ffffffff CHECK-NEXT: cycle 7: seven in 0x00000000ffffffff
+// CHECK-NEXT: cycle 6: seven in 0 traces, c0 in 0x0000000000000000, c1 in 0x00000000ffffffff
+// CHECK-NEXT: cycle 7: seven in 0x00000000ffffffff
 // CHECK-NEXT: reset: seven in 0 traces
 // CHECK-NEXT: witness: confirmed
-// CHECK-NEXT: reason: the witness at line 1 is refuted: b0 ('seven') is not
-// reached in the trace's 7 cycles CHECK-NEXT: witness: refuted CHECK-NEXT:
-// loc("bad.w":4:1): error: expected '0', '1' or 'x' for input 0 in cycle 0
+// CHECK-NEXT: reason: the witness at line 1 is refuted: b0 ('seven') is not reached in the trace's 7 cycles
+// CHECK-NEXT: witness: refuted
+// CHECK-NEXT: loc("bad.w":4:1): error: expected '0', '1' or 'x' for input 0 in cycle 0
 // CHECK-NEXT: witness: malformed
 // CHECK-NEXT: {{.*}}error: 'ondo.unresolved' op cannot be simulated
 // CHECK-NEXT: unresolved: null simulator
 // CHECK-NEXT: done
+// clang-format on
 
-#include "varn-c/Sim.h"
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
+#include "varn-c/Sim.h"
 
 #include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"

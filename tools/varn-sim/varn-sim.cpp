@@ -96,9 +96,13 @@ static OwningOpRef<ModuleOp> loadModel(StringRef path, SourceMgr &sourceMgr,
     return nullptr;
   }
   sourceMgr.AddNewSourceBuffer(std::move(buffer), SMLoc());
-  return varn::driver::loadCircuit(
-      sourceMgr, &context, varn::aiger::ImportAIGEROptions::keepEverything(),
-      path);
+  // An AIGER model compiles whatever it holds (the import has rejected its
+  // cycles), so its ops need no locations of their own: one for the file
+  // saves time and memory.
+  varn::aiger::ImportAIGEROptions options =
+      varn::aiger::ImportAIGEROptions::keepEverything();
+  options.locations = varn::aiger::ImportAIGEROptions::Locations::File;
+  return varn::driver::loadCircuit(sourceMgr, &context, options, path);
 }
 
 /// The hardware module to simulate: the one named `name`, or the only one.
