@@ -68,15 +68,22 @@ LogicalResult AIGERParser::parseNumberLine(unsigned &result, SMLoc &loc,
 // The whole file
 //===----------------------------------------------------------------------===//
 
-LogicalResult AIGERParser::parse() {
+/// file ::= header inputs latches outputs bad-states constraints justice
+///          fairness and-gates symbol-table comments
+LogicalResult AIGERParser::parseFile() {
   if (failed(parseHeader()) || failed(parseInputs()) ||
       failed(parseLatches()) || failed(parseOutputs()) ||
       failed(parseLiteralSection(numBadStates, badStates, "bad state")) ||
       failed(parseLiteralSection(numConstraints, constraints,
                                  "invariant constraint")) ||
       failed(parseJustice()) || failed(parseFairness()) ||
-      failed(parseAndGates()) || failed(parseSymbolTable()) ||
-      failed(parseComments()))
+      failed(parseAndGates()) || failed(parseSymbolTable()))
+    return failure();
+  return parseComments();
+}
+
+LogicalResult AIGERParser::parse() {
+  if (failed(parseFile()))
     return failure();
 
   // The placeholders outlive the map that refers to them.

@@ -49,6 +49,10 @@ public:
   }
 
   mlir::LogicalResult parse();
+  /// Reads the file as `parse` does, makes the checks of the construction
+  /// without building anything, and writes the summary of the file to `os`
+  /// (see `summarizeAIGER`).
+  mlir::LogicalResult summarize(llvm::raw_ostream &os);
 
 private:
   using LiteralEntries =
@@ -132,6 +136,8 @@ private:
   mlir::LogicalResult parseSymbolTable();
   mlir::LogicalResult parseComments();
 
+  mlir::LogicalResult parseFile();
+
   // Construction.
   mlir::LogicalResult defineLiterals(LiteralMap &backedges);
   mlir::LogicalResult checkCombinationalCycles();
@@ -143,6 +149,10 @@ private:
   mlir::LogicalResult buildProperties(LiteralMap &backedges);
   mlir::Value getLiteralValue(unsigned literal, LiteralMap &backedges,
                               mlir::Location loc);
+
+  // Summary.
+  mlir::LogicalResult checkDefinedLiterals(LiteralMap &definitions);
+  unsigned countLevels();
   mlir::StringAttr getSymbolName(SymbolKind kind, unsigned index) const {
     return symbolTable.lookup({kind, index});
   }

@@ -1,18 +1,20 @@
 //===- GateTable.h - The AND gates of a file, in chunks ---------*- C++ -*-===//
 //
 // The AND gates that the parser reads, kept in chunks so that each chunk can
-// be freed once its gates are built.
+// be freed once its gates are built, and how the gate of a variable is found.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef VARN_AIGER_GATETABLE_H
 #define VARN_AIGER_GATETABLE_H
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/SMLoc.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +67,37 @@ private:
   size_t expected = 0;
   /// The chunks below it are freed.
   size_t dropped = 0;
+};
+
+/// Finds the gate of a table that defines a variable. Gate j usually
+/// defines variable I + L + j + 1, as producers number them; the gates that
+/// do not are looked up in a map. For a table whose literals are defined
+/// once each.
+class LLVM_LIBRARY_VISIBILITY GateLookup {
+public:
+  GateLookup(const GateTable &gates, uint64_t firstVariable)
+      : gates(gates), firstVariable(firstVariable) {
+    for (unsigned index = 0, e = gates.size(); index < e; ++index)
+      if (unsigned variable = std::get<0>(gates[index]) / 2;
+          variable != firstVariable + index)
+        displaced.try_emplace(variable, index);
+  }
+
+  /// The index of the gate that defines the variable of `literal`, or the
+  /// number of gates when none does.
+  unsigned operator()(unsigned literal) const {
+    uint64_t variable = literal / 2;
+    uint64_t index = variable - firstVariable;
+    if (variable >= firstVariable && index < gates.size() &&
+        std::get<0>(gates[index]) / 2 == variable)
+      return index;
+    return displaced.lookup_or(variable, unsigned(gates.size()));
+  }
+
+private:
+  const GateTable &gates;
+  uint64_t firstVariable;
+  llvm::DenseMap<unsigned, unsigned> displaced;
 };
 
 } // namespace detail

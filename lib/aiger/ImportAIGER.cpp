@@ -1,7 +1,8 @@
 //===- ImportAIGER.cpp - Import AIGER files into hardware IR --------------===//
 //
-// The entry of the import: decompresses a gzip or xz file, then reads the
-// text with one `AIGERParser`, which builds the hardware module.
+// The entries of the import and of the summary: each decompresses a gzip or
+// xz file, then reads the text with one `AIGERParser`, which builds the
+// hardware module or writes the summary.
 //
 //===----------------------------------------------------------------------===//
 
@@ -9,6 +10,7 @@
 #include "aiger/AIGERParser.h"
 #include "aiger/Compression.h"
 #include "aiger/Limits.h"
+#include "aiger/SummarizeAIGER.h"
 
 #include "varn/Dialect/Dialects.h"
 
@@ -62,10 +64,11 @@ bool varn::aiger::isCompressedAIGER(StringRef data) {
   return detectCompression(data).has_value();
 }
 
-LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
-                                       MLIRContext *context, TimingScope &ts,
-                                       ModuleOp module,
-                                       const ImportAIGEROptions *options) {
+/// Loads the hardware dialects into `context` and returns the number of the
+/// buffer of `sourceMgr` that holds the text of its main buffer: the main
+/// buffer itself, or a new one that holds it decompressed.
+static FailureOr<unsigned> getAIGERText(llvm::SourceMgr &sourceMgr,
+                                        MLIRContext *context) {
   // Safe when several imports share a fresh context; skips a dialect that is
   // being loaded right now, as when an import runs from a dialect's
   // initialisation.
@@ -73,16 +76,36 @@ LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
 
   unsigned bufferID = sourceMgr.getMainFileID();
   if (std::optional<Compression> compression =
-          detectCompression(sourceMgr.getMemoryBuffer(bufferID)->getBuffer())) {
-    FailureOr<unsigned> decompressed =
-        addDecompressedBuffer(sourceMgr, *compression, context);
-    if (failed(decompressed))
-      return failure();
-    bufferID = *decompressed;
-  }
+          detectCompression(sourceMgr.getMemoryBuffer(bufferID)->getBuffer()))
+    return addDecompressedBuffer(sourceMgr, *compression, context);
+  return bufferID;
+}
 
+LogicalResult varn::aiger::importAIGER(llvm::SourceMgr &sourceMgr,
+                                       MLIRContext *context, TimingScope &ts,
+                                       ModuleOp module,
+                                       const ImportAIGEROptions *options) {
+  FailureOr<unsigned> bufferID = getAIGERText(sourceMgr, context);
+  if (failed(bufferID))
+    return failure();
   ImportAIGEROptions defaultOptions;
-  AIGERParser parser(*sourceMgr.getMemoryBuffer(bufferID), context, module,
+  AIGERParser parser(*sourceMgr.getMemoryBuffer(*bufferID), context, module,
                      options ? *options : defaultOptions);
   return parser.parse();
+}
+
+LogicalResult varn::aiger::summarizeAIGER(llvm::SourceMgr &sourceMgr,
+                                          MLIRContext *context,
+                                          llvm::raw_ostream &os) {
+  FailureOr<unsigned> bufferID = getAIGERText(sourceMgr, context);
+  if (failed(bufferID))
+    return failure();
+  // The options under which the reader keeps what the summary shows and
+  // says nothing of what an import would drop.
+  ImportAIGEROptions options;
+  options.buildLiveness = true;
+  options.keepComment = true;
+  AIGERParser parser(*sourceMgr.getMemoryBuffer(*bufferID), context,
+                     ModuleOp(), options);
+  return parser.summarize(os);
 }

@@ -96,6 +96,12 @@ public:
     return mlir::Value::getFromOpaquePointer(entry->getPointer());
   }
 
+  /// Whether the variable of `literal`, negated or not, is defined.
+  bool isDefined(unsigned literal) {
+    Entry *entry = find(literal & ~1u);
+    return entry && entry->getInt() != Undefined;
+  }
+
   /// Sets the value of `literal`, which must be defined, and moves the uses
   /// of its placeholder, if it has one, to `value`.
   void set(unsigned literal, mlir::Value value) {

@@ -1,14 +1,15 @@
 //===- TranslateRegistration.cpp - The AIGER translations -----------------===//
 //
-// Registers the import and the export with MLIR's translation registry, and
-// their command-line options in one category. The options are
-// function-local statics made when a translation or a driver registers
-// them, so that loading the library creates none.
+// Registers the import, the summary and the export with MLIR's translation
+// registry, and their command-line options in one category. The options are
+// function-local statics made when a translation or a driver registers them,
+// so that loading the library creates none.
 //
 //===----------------------------------------------------------------------===//
 
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
+#include "aiger/SummarizeAIGER.h"
 #include "aiger/TranslateOptions.h"
 
 #include "varn/Dialect/BytecodeReaderGuard.h"
@@ -132,6 +133,18 @@ void varn::aiger::registerImportAIGERTranslationWithWriter(
             failed(varn::verifyConcurrently(*module)))
           return failure();
         return writeModule(std::move(module), output);
+      });
+}
+
+void varn::aiger::registerAIGERInfoTranslation() {
+  static TranslateRegistration info(
+      "aiger-info",
+      "summarise an AIGER file: counts, levels, named symbols, comment; "
+      "reports what the import reports, also a literal defined twice, an "
+      "undefined literal and a combinational cycle",
+      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+         raw_ostream &output, MLIRContext *context) {
+        return summarizeAIGER(*sourceMgr, context, output);
       });
 }
 

@@ -15,6 +15,7 @@
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
 #include "aiger/ImportAIGER.h"
+#include "aiger/SummarizeAIGER.h"
 #include "varn/Dialect/ConcurrentVerifier.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
@@ -76,7 +77,9 @@ static StringRef getLastTranslationName(TranslationList &translations) {
 }
 
 /// Whether the translation named `name` reads an AIGER file.
-static bool readsAIGER(StringRef name) { return name == "import-aiger"; }
+static bool readsAIGER(StringRef name) {
+  return name == "import-aiger" || name == "aiger-info";
+}
 
 /// Fails, with an error saying how to read it, when `input` is an AIGER
 /// file and the first of `translations` reads IR.
@@ -96,8 +99,8 @@ static LogicalResult checkInputKind(TranslationList &translations,
     errs() << "'" << name << "'";
   errs() << " is an AIGER file, which --" << first
          << " does not read (it reads MLIR IR): --import-aiger imports it, "
-            "and varn-opt reads it too (varn-opt FILE -o OUT.aig writes it "
-            "back as AIGER)\n";
+            "--aiger-info summarises it, and varn-opt reads it too (varn-opt "
+            "FILE -o OUT.aig writes it back as AIGER)\n";
   return failure();
 }
 
@@ -205,11 +208,10 @@ static LogicalResult translateMain(int argc, char **argv,
   cl::ParseCommandLineOptions(argc, argv, "AIGER translation driver\n");
   if (translationsRequested.empty()) {
     TranslationParser &parser = translationsRequested.getParser();
-    errs() << toolName << ": error: no translation named; one of:";
+    errs() << toolName << ": error: no translation named; one of";
     for (unsigned i = 0, e = parser.getNumOptions(); i < e; ++i)
-      errs() << (i ? ", --" : " --") << parser.getOption(i) << " ("
-             << parser.getDescription(i) << ")";
-    errs() << "\n";
+      errs() << (i ? ", --" : " --") << parser.getOption(i);
+    errs() << " (see --help)\n";
     return failure();
   }
   progress.enable(!noProgress, inputFilename,
@@ -358,6 +360,7 @@ int main(int argc, char **argv) {
         return written;
       },
       showProgress, varn::aiger::ImportedModuleVerification::ByWriter);
+  varn::aiger::registerAIGERInfoTranslation();
   varn::aiger::registerExportAIGERTranslation(showProgress);
   LogicalResult result =
       translateMain(argc, argv, progress, outputDiscardable);
