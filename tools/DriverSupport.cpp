@@ -4,9 +4,11 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Config/llvm-config.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/ErrorHandling.h"
 #include "llvm/Support/Signals.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <atomic>
 #include <csignal>
@@ -19,8 +21,16 @@ using namespace llvm;
 void varn::driver::setUpDriver(const char *toolName) {
   std::signal(SIGPIPE, SIG_IGN);
   hideLibraryOptions();
+  installVersionPrinter(toolName);
   installOutOfMemoryHandler(toolName);
   installFatalErrorHandler(toolName);
+}
+
+void varn::driver::installVersionPrinter(const char *toolName) {
+  cl::SetVersionPrinter([toolName](raw_ostream &os) {
+    os << toolName << " (" VARN_PROJECT_NAME ") " VARN_PROJECT_VERSION "\n"
+       << "  LLVM and MLIR " LLVM_VERSION_STRING "\n";
+  });
 }
 
 void varn::driver::hideLibraryOptions() {

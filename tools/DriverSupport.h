@@ -2,8 +2,9 @@
 //
 // Set-up that both drivers run before handing over to MLIR's main function:
 // a closed pipe reported as a write error, a `--help` that lists the drivers'
-// options rather than those of every LLVM back end, and a short error instead
-// of a crash report when memory runs out or a library meets a fatal error.
+// options rather than those of every LLVM back end, a `--version` that names
+// the tool and the project, and a short error instead of a crash report when
+// memory runs out or a library meets a fatal error.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,10 +14,20 @@
 namespace varn {
 namespace driver {
 
+/// Makes `--version` print the tool, the project and its version, then the
+/// version of LLVM and MLIR it runs on:
+///
+///   varn-translate (VarnImportAIGER) 0.1.0
+///     LLVM and MLIR 22.1.8
+///
+/// `toolName` must outlive the process.
+void installVersionPrinter(const char *toolName);
+
 /// Prepares a driver before it registers its options: a closed pipe
 /// becomes a write error like any other (reported when the output is kept)
 /// instead of ending the process, `--help` lists the driver's own options
-/// (`hideLibraryOptions`), and running out of memory or a fatal error of
+/// (`hideLibraryOptions`), `--version` names the tool
+/// (`installVersionPrinter`), and running out of memory or a fatal error of
 /// the libraries is one error line (`installOutOfMemoryHandler`,
 /// `installFatalErrorHandler`). `toolName` must outlive the process.
 void setUpDriver(const char *toolName);

@@ -1,5 +1,6 @@
 //===- varn-lsp-server.cpp - Language server of the hardware IR -----------===//
 
+#include "DriverSupport.h"
 #include "MessageFilter.h"
 
 #include "varn/Dialect/Dialects.h"
@@ -32,7 +33,10 @@ static bool readsDelimitedMessages(int argc, char **argv) {
   return litTest || delimited;
 }
 
+static constexpr const char *toolName = "varn-lsp-server";
+
 int main(int argc, char **argv) {
+  varn::driver::installVersionPrinter(toolName);
   mlir::DialectRegistry registry;
   varn::registerHardwareDialects(registry);
   // Messages nested too deep would overflow the stack of the transport's

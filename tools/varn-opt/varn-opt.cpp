@@ -299,6 +299,28 @@ static LogicalResult runIR(std::unique_ptr<MemoryBuffer> input,
   return result;
 }
 
+/// What `--help` ends with.
+static constexpr const char *helpEpilogue = R"(
+EXAMPLES:
+  varn-opt design.mlir --canonicalize -o smaller.mlir
+      hardware IR (text or bytecode) through passes
+  varn-opt design.aig --canonicalize --cse -o smaller.aig
+      AIGER to AIGER in one process: -o NAME.aig writes binary AIGER,
+      NAME.aag ASCII, either with .gz compressed; --emit-aiger=aig|aag
+      chooses the variant for another name or the standard output
+  varn-opt design.aag.gz --aig-stats -o /dev/null
+      statistics of an AIGER file's gates, without its IR on the terminal
+  varn-opt design.aig --emit-bytecode -o design.mlirbc
+      AIGER to MLIR bytecode
+
+INPUT AND OUTPUT:
+  The input is the file named, or the standard input when it is "-" or
+  none is named; it is AIGER (ASCII or binary, also gzip-compressed) or
+  hardware IR, told by its content, whatever its name. The output goes to
+  the standard output unless -o FILE names a file, which a failed run leaves
+  as it was. Exit status 0 on success, 1 on any error.
+)";
+
 static LogicalResult optMain(int argc, char **argv) {
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
@@ -319,6 +341,7 @@ static LogicalResult optMain(int argc, char **argv) {
                "shown"));
   varn::aiger::registerImportAIGERCLOptions();
   varn::aiger::registerExportAIGERCLOptions();
+  cl::extrahelp epilogue(helpEpilogue);
   auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
       argc, argv, "Hardware IR optimizer driver\n", registry);
   varn::driver::ProgressMeter progress(toolName);

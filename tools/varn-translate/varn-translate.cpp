@@ -147,6 +147,27 @@ static LogicalResult chooseOutputFormat(TranslationList &translations,
   return success();
 }
 
+/// What `--help` ends with.
+static constexpr const char *helpEpilogue = R"(
+EXAMPLES:
+  varn-translate --import-aiger design.aig -o design.mlir
+      AIGER (ASCII or binary) to hardware IR
+  varn-translate --export-aiger design.mlir -o design.aig
+      hardware IR to AIGER: binary, ASCII with --emit-aiger=aag
+  varn-translate --import-aiger design.aig | varn-opt --cse | varn-translate --export-aiger -o smaller.aig
+      AIGER to AIGER through IR (varn-opt design.aig --cse -o smaller.aig
+      does it in one process)
+  varn-translate --aiger-info design.aig.gz
+      a summary of an AIGER file: counts, levels, symbols, comment
+
+INPUT AND OUTPUT:
+  The input is the file named, or the standard input when it is "-" or
+  none is named. An AIGER input may be gzip-compressed: that is told by its
+  content, whatever its name. The output goes to the standard output unless
+  -o FILE names a file, which a failed run leaves as it was; -o NAME.gz
+  writes AIGER gzip-compressed. Exit status 0 on success, 1 on any error.
+)";
+
 /// Runs the driver. `outputDiscardable` is set once it is known whether a
 /// failed translation's output is thrown away, so that the writer may write
 /// before the module is verified.
@@ -205,6 +226,7 @@ static LogicalResult translateMain(int argc, char **argv,
   registerMLIRContextCLOptions();
   registerTranslationCLOptions();
   registerDefaultTimingManagerCLOptions();
+  cl::extrahelp epilogue(helpEpilogue);
   cl::ParseCommandLineOptions(argc, argv, "AIGER translation driver\n");
   if (translationsRequested.empty()) {
     TranslationParser &parser = translationsRequested.getParser();
