@@ -84,6 +84,13 @@ def expected_summary(aag):
     summary = [("maxvar", m), ("inputs", i), ("latches", l), ("outputs", o),
                ("ands", a), ("bad", b), ("constraints", c), ("justice", j),
                ("fairness", f), ("levels", levels_of(gates, roots))]
+    resets = collections.Counter(
+        "zero" if len(latch) < 3 or latch[2] == 0 else
+        "one" if latch[2] == 1 else
+        "uninitialized" if latch[2] == latch[0] else "reset-function"
+        for latch in latches)
+    summary += [("latches-" + kind, resets[kind]) for kind in
+                ("zero", "one", "uninitialized", "reset-function")]
 
     named = collections.Counter()
     comment = b""
@@ -113,7 +120,7 @@ def check(path):
         twin.flush()
         if run([translate, "--aiger-info", twin.name]) != expected:
             raise ValueError("the ASCII twin's summary differs")
-    return " ".join("%s %d" % entry for entry in summary[4:10])
+    return " ".join("%s %d" % entry for entry in summary[4:14])
 
 
 def main(argv):

@@ -31,6 +31,11 @@ namespace aiger {
 ///   levels     the longest chain of AND gates from an input, a latch or a
 ///              constant to an output, a latch's next state or a property,
 ///              in the file as it stands (0 for a file without gates);
+///   latches-zero, latches-one, latches-uninitialized,
+///   latches-reset-function
+///              the latches by initial value: 0 (also when a latch line
+///              has none), 1, the latch's own literal, or a reset function
+///              (any other literal);
 ///   symbols-inputs, symbols-latches, symbols-outputs, symbols-bad,
 ///   symbols-constraints, symbols-justice, symbols-fairness
 ///              the entries of each kind that the symbol table names;

@@ -123,7 +123,7 @@ private:
   mlir::LogicalResult parseLatches();
   mlir::LogicalResult parseAsciiLatches();
   mlir::LogicalResult parseBinaryLatches();
-  void addLatchReset(unsigned reset, llvm::SMLoc resetLoc);
+  void addLatchReset(unsigned current, unsigned reset, llvm::SMLoc resetLoc);
   mlir::LogicalResult parseOutputs();
   mlir::LogicalResult parseLiteralSection(unsigned count,
                                           LiteralEntries &entries,
@@ -187,6 +187,8 @@ private:
   unsigned numJustice = 0;
   unsigned numFairness = 0;
   bool isBinary = false;
+  /// The latches of each `LatchReset` kind.
+  unsigned numLatchResets[unsigned(LatchReset::Function) + 1] = {};
 
   llvm::DenseMap<std::pair<SymbolKind, unsigned>, mlir::StringAttr> symbolTable;
   /// Inputs with the location of their line; binary inputs have none.

@@ -47,11 +47,14 @@ LogicalResult AIGERParser::parseLatches() {
   return isBinary ? parseBinaryLatches() : parseAsciiLatches();
 }
 
-/// Records the reset literal `reset` of the latch just read, when the options
+/// Counts the latch with the current-state literal `current` by the kind of
+/// its reset literal `reset`, and records the reset literal when the options
 /// keep initial values. Whatever literal it is, the construction resolves
 /// it: its range and its definition are checked there, as a next state's
 /// are, and its cycles before.
-void AIGERParser::addLatchReset(unsigned reset, SMLoc resetLoc) {
+void AIGERParser::addLatchReset(unsigned current, unsigned reset,
+                                SMLoc resetLoc) {
+  ++numLatchResets[unsigned(classifyLatchReset(current, reset))];
   if (options.keepInitialValues)
     latchResets.emplace_back(reset, resetLoc);
 }
@@ -71,7 +74,7 @@ LogicalResult AIGERParser::parseAsciiLatches() {
       return emitError(loc, "failed to parse latch definition");
     if (current == 0 || (current & 1) || current / 2 > maxVarIndex)
       return emitError(loc, "invalid latch current state literal");
-    addLatchReset(init, initLoc);
+    addLatchReset(current, init, initLoc);
     latches.emplace_back(current, next, loc);
   }
   return success();
@@ -98,7 +101,7 @@ LogicalResult AIGERParser::parseBinaryLatches() {
     // The primitive's "expected newline" is the only message here.
     if (failed(parseNewLine()))
       return failure();
-    addLatchReset(init, initLoc);
+    addLatchReset(2 * variable, init, initLoc);
   }
   return success();
 }

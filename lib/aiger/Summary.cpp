@@ -121,7 +121,13 @@ LogicalResult AIGERParser::summarize(raw_ostream &os) {
      << numLatches << "\noutputs " << numOutputs << "\nands " << numAnds
      << "\nbad " << numBadStates << "\nconstraints " << numConstraints
      << "\njustice " << numJustice << "\nfairness " << numFairness
-     << "\nlevels " << countLevels() << '\n';
+     << "\nlevels " << countLevels() << "\nlatches-zero "
+     << numLatchResets[unsigned(LatchReset::Zero)] << "\nlatches-one "
+     << numLatchResets[unsigned(LatchReset::One)]
+     << "\nlatches-uninitialized "
+     << numLatchResets[unsigned(LatchReset::Uninitialized)]
+     << "\nlatches-reset-function "
+     << numLatchResets[unsigned(LatchReset::Function)] << '\n';
 
   // Named symbols, by kind.
   unsigned numNamed[symbolKindLetters.size()] = {};
