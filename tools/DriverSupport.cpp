@@ -19,7 +19,11 @@
 using namespace llvm;
 
 void varn::driver::setUpDriver(const char *toolName) {
-  std::signal(SIGPIPE, SIG_IGN);
+  // A closed pipe ends the process as it ends the Unix tools: by the pipe
+  // signal, without a message (status 141 in the shell). Set explicitly, as
+  // the parent may have ignored it. The outputs that a pipe can close are
+  // written in place, so no temporary file is left behind.
+  std::signal(SIGPIPE, SIG_DFL);
   hideLibraryOptions();
   installVersionPrinter(toolName);
   installOutOfMemoryHandler(toolName);

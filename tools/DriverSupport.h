@@ -1,10 +1,10 @@
 //===- DriverSupport.h - What the drivers share -----------------*- C++ -*-===//
 //
-// Set-up that both drivers run before handing over to MLIR's main function:
-// a closed pipe reported as a write error, a `--help` that lists the drivers'
-// options rather than those of every LLVM back end, a `--version` that names
-// the tool and the project, and a short error instead of a crash report when
-// memory runs out or a library meets a fatal error.
+// Set-up that the drivers run before handing over to MLIR's main function: a
+// closed pipe that ends the process quietly, a `--help` that lists the
+// drivers' options rather than those of every LLVM back end, a `--version`
+// that names the tool and the project, and a short error instead of a crash
+// report when memory runs out or a library meets a fatal error.
 //
 //===----------------------------------------------------------------------===//
 
@@ -23,13 +23,13 @@ namespace driver {
 /// `toolName` must outlive the process.
 void installVersionPrinter(const char *toolName);
 
-/// Prepares a driver before it registers its options: a closed pipe
-/// becomes a write error like any other (reported when the output is kept)
-/// instead of ending the process, `--help` lists the driver's own options
-/// (`hideLibraryOptions`), `--version` names the tool
-/// (`installVersionPrinter`), and running out of memory or a fatal error of
-/// the libraries is one error line (`installOutOfMemoryHandler`,
-/// `installFatalErrorHandler`). `toolName` must outlive the process.
+/// Prepares a driver before it registers its options: a closed pipe ends
+/// the process quietly, by the pipe signal, as it ends the Unix tools;
+/// `--help` lists the driver's own options (`hideLibraryOptions`);
+/// `--version` names the tool (`installVersionPrinter`); and running out of
+/// memory or a fatal error of the libraries is one error line
+/// (`installOutOfMemoryHandler`, `installFatalErrorHandler`). `toolName`
+/// must outlive the process.
 void setUpDriver(const char *toolName);
 
 /// Hides from `--help` the options that the LLVM libraries register as they

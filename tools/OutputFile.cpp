@@ -168,6 +168,15 @@ LogicalResult OutputFile::keep() {
   return success();
 }
 
+LogicalResult varn::driver::refuseBytecodeOnTerminal(StringRef toolName,
+                                                     const OutputFile &output) {
+  if (!output.isTerminal())
+    return success();
+  errs() << toolName << ": error: MLIR bytecode is not written to a "
+         << "terminal; name a file with -o\n";
+  return failure();
+}
+
 LogicalResult varn::driver::openOutputAndInput(
     StringRef toolName, StringRef outputName, StringRef inputName,
     std::optional<Align> alignment, std::unique_ptr<OutputFile> &output,

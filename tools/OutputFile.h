@@ -48,6 +48,9 @@ public:
 
   llvm::raw_ostream &os() { return *stream; }
 
+  /// Whether the output is a terminal, where only text belongs.
+  bool isTerminal() const { return stream->is_displayed(); }
+
   /// Whether a run that does not `keep` the output leaves nothing of what
   /// it wrote: true for a file written to a temporary, false for an output
   /// written in place.
@@ -84,6 +87,14 @@ private:
   bool closesFile = true;
   bool closed = false, done = false;
 };
+
+/// The drivers' rule for binary output on a terminal: MLIR bytecode is never
+/// written to one. Reports "<tool>: error: MLIR bytecode is not written to a
+/// terminal; name a file with -o" and fails when `output` is a terminal.
+/// (AIGER, which has an ASCII variant, is written to a terminal as ASCII
+/// unless a flag asks for binary.)
+llvm::LogicalResult refuseBytecodeOnTerminal(llvm::StringRef toolName,
+                                             const OutputFile &output);
 
 /// Opens the output `outputName`, then reads the input `inputName` (with
 /// `alignment`, when the reader asks for one), so that an output that cannot

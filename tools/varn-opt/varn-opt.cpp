@@ -402,6 +402,9 @@ static LogicalResult optMain(int argc, char **argv) {
                                               inputFilename, std::nullopt,
                                               output, input)))
     return failure();
+  if (config.shouldEmitBytecode() &&
+      failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
+    return failure();
   bool aigerInput =
       varn::driver::classifyInput(input->getBuffer(), inputFilename) ==
       varn::driver::InputKind::AIGER;

@@ -168,10 +168,12 @@ INPUT AND OUTPUT:
   writes AIGER gzip-compressed. Exit status 0 on success, 1 on any error.
 )";
 
-/// Runs the driver. `outputDiscardable` is set once it is known whether a
-/// failed translation's output is thrown away, so that the writer may write
+/// Runs the driver, which writes bytecode when `emitBytecode` is set.
+/// `outputDiscardable` is set once it is known whether a failed
+/// translation's output is thrown away, so that the writer may write
 /// before the module is verified.
 static LogicalResult translateMain(int argc, char **argv,
+                                   const cl::opt<bool> &emitBytecode,
                                    varn::driver::ProgressMeter &progress,
                                    bool &outputDiscardable) {
   cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
@@ -272,6 +274,16 @@ static LogicalResult translateMain(int argc, char **argv,
     return failure();
   if (failed(checkInputKind(translationsRequested, *input)))
     return failure();
+  // Binary output on a terminal: bytecode is refused, AIGER written as
+  // ASCII unless a flag asks for the binary variant.
+  if (emitBytecode &&
+      getLastTranslationName(translationsRequested) == "import-aiger" &&
+      failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
+    return failure();
+  if (output->isTerminal() &&
+      getLastTranslationName(translationsRequested) == "export-aiger" &&
+      !emitAIGER.getNumOccurrences())
+    setExportFlag("aiger-ascii");
   // Under `--verify-diagnostics` the output is kept when the diagnostics are
   // the expected ones, whether the translation fails or not.
   outputDiscardable =
@@ -385,6 +397,6 @@ int main(int argc, char **argv) {
   varn::aiger::registerAIGERInfoTranslation();
   varn::aiger::registerExportAIGERTranslation(showProgress);
   LogicalResult result =
-      translateMain(argc, argv, progress, outputDiscardable);
+      translateMain(argc, argv, emitBytecode, progress, outputDiscardable);
   return succeeded(result) ? 0 : 1;
 }
