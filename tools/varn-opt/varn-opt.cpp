@@ -315,10 +315,11 @@ EXAMPLES:
 
 INPUT AND OUTPUT:
   The input is the file named, or the standard input when it is "-" or
-  none is named; it is AIGER (ASCII or binary, also gzip-compressed) or
+  none is named; it is AIGER (ASCII or binary, also gzip- or xz-compressed) or
   hardware IR, told by its content, whatever its name. The output goes to
   the standard output unless -o FILE names a file, which a failed run leaves
-  as it was. Exit status 0 on success, 1 on any error.
+  as it was; bytecode is not written to a terminal, and a closed pipe ends
+  the run quietly. Exit status 0 on success, 1 on any error.
 )";
 
 static LogicalResult optMain(int argc, char **argv) {

@@ -162,10 +162,12 @@ EXAMPLES:
 
 INPUT AND OUTPUT:
   The input is the file named, or the standard input when it is "-" or
-  none is named. An AIGER input may be gzip-compressed: that is told by its
-  content, whatever its name. The output goes to the standard output unless
+  none is named. An AIGER input may be gzip- or xz-compressed: that is told
+  by its content, whatever its name. The output goes to the standard output unless
   -o FILE names a file, which a failed run leaves as it was; -o NAME.gz
-  writes AIGER gzip-compressed. Exit status 0 on success, 1 on any error.
+  writes AIGER gzip-compressed. On a terminal AIGER is written as ASCII
+  unless --emit-aiger asks otherwise, and bytecode not at all; a closed
+  pipe ends the run quietly. Exit status 0 on success, 1 on any error.
 )";
 
 /// Runs the driver, which writes bytecode when `emitBytecode` is set.
