@@ -169,8 +169,8 @@ void ModuleGenerator::createOp() {
       initial = builder.getBoolAttr(data.ConsumeBool());
     bool uninitialized = data.ConsumeIntegralInRange<unsigned>(0, 3) == 0;
     op = rilt::CompRegOp::create(builder, loc, type, placeholder(type),
-                                 placeholder(clock), pickOptionalName(),
-                                 initial, uninitialized);
+                                 placeholder(clock), /*initialValue=*/Value(),
+                                 pickOptionalName(), initial, uninitialized);
     break;
   }
   case 7:
