@@ -147,6 +147,13 @@ void registerImportAIGERCLOptions();
 /// if they are not yet.
 ImportAIGEROptions getImportAIGERCLOptions();
 
+/// Gives the import's command-line options that the command line does not
+/// set the values of `defaults` (its `progress` aside), for a driver whose
+/// run calls for another import than the default one: one that writes
+/// AIGER again imports with `ImportAIGEROptions::keepEverything()`.
+/// Registers the options first if they are not yet.
+void setImportAIGERCLDefaults(const ImportAIGEROptions &defaults);
+
 /// Registers the translation "import-aiger" with MLIR's translation
 /// registry: it imports the file, verifies the module once, and prints it
 /// without verifying it again. The first call registers it; later calls do

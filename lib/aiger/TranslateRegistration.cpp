@@ -101,6 +101,24 @@ ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
   return options;
 }
 
+/// Sets `option` to `value` unless the command line gives it.
+template <typename Option, typename Value>
+static void setUnlessGiven(Option &option, const Value &value) {
+  if (!option.getNumOccurrences())
+    option.setValue(value);
+}
+
+void varn::aiger::setImportAIGERCLDefaults(
+    const ImportAIGEROptions &defaults) {
+  ImportCLOptions &cl = importCLOptions();
+  setUnlessGiven(cl.topName, defaults.topName);
+  setUnlessGiven(cl.initialValues, defaults.keepInitialValues);
+  setUnlessGiven(cl.liveness, defaults.buildLiveness);
+  setUnlessGiven(cl.locations, defaults.locations);
+  setUnlessGiven(cl.maxObjects, defaults.maxObjects);
+  setUnlessGiven(cl.keepComment, defaults.keepComment);
+}
+
 void varn::aiger::registerImportAIGERTranslationWithWriter(
     ImportedModuleWriter writeModule,
     std::function<void(double fraction)> progress) {

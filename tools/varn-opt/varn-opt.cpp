@@ -13,6 +13,7 @@
 #include "DriverSupport.h"
 #include "InputLoader.h"
 #include "OutputFile.h"
+#include "OutputFormat.h"
 #include "ProgressMeter.h"
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
@@ -68,30 +69,7 @@ static void assumeVerifiedWhenVerified(const MlirOptMainConfig &config) {
     *assumeVerified = true;
 }
 
-namespace {
-/// What the driver writes.
-enum class OutputFormat { IR, AIG, AAG };
-} // namespace
-
-/// The format to write: `--emit-aiger`, else `--aiger-ascii` (ASCII
-/// AIGER), else the suffix of `-o` (.aig, .aag, either with .gz or .xz),
-/// else IR.
-static OutputFormat
-chooseOutputFormat(const cl::opt<OutputFormat> &emitAIGER,
-                   StringRef outputFilename) {
-  if (emitAIGER.getNumOccurrences())
-    return emitAIGER;
-  if (!varn::aiger::getExportAIGERCLOptions().binary)
-    return OutputFormat::AAG;
-  StringRef name = outputFilename;
-  if (!name.consume_back(".gz"))
-    name.consume_back_insensitive(".xz");
-  if (name.ends_with(".aig"))
-    return OutputFormat::AIG;
-  if (name.ends_with(".aag"))
-    return OutputFormat::AAG;
-  return OutputFormat::IR;
-}
+using varn::driver::FileContent;
 
 /// Runs the pass pipeline of `config` on `op`, as MLIR's opt driver does.
 static LogicalResult runPassPipeline(Operation *op,
@@ -108,11 +86,11 @@ static LogicalResult runPassPipeline(Operation *op,
 }
 
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
-/// on it and writes the result in `format`, AIGER compressed with
-/// `compression` ("gzip", "xz") unless it is empty.
+/// on it and writes the result as `output`, AIGER as the export's options
+/// say.
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
                                  StringRef inputName, bool aigerInput,
-                                 OutputFormat format, StringRef compression,
+                                 FileContent output,
                                  const MlirOptMainConfig &config,
                                  varn::driver::ProgressMeter &progress,
                                  raw_ostream &os) {
@@ -136,7 +114,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 
   TimingScope outputTiming = timing.nest("Output");
   LogicalResult written = success();
-  if (format == OutputFormat::IR) {
+  if (output == FileContent::IR) {
     if (config.shouldEmitBytecode())
       written = writeBytecodeToFile(*module, os);
     else
@@ -144,9 +122,6 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
   } else {
     varn::aiger::ExportAIGEROptions options =
         varn::aiger::getExportAIGERCLOptions();
-    options.binary = format == OutputFormat::AIG;
-    options.gzip = compression == "gzip";
-    options.xz = compression == "xz";
     options.progress = progress.callback();
     written = varn::aiger::exportAIGER(
         *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
@@ -159,13 +134,9 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 /// diagnostics `config` asks for.
 static LogicalResult
 runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
-             bool aigerInput, OutputFormat format, StringRef compression,
-             DialectRegistry &registry, const MlirOptMainConfig &config,
+             bool aigerInput, FileContent output, DialectRegistry &registry,
+             const MlirOptMainConfig &config,
              varn::driver::ProgressMeter &progress, raw_ostream &os) {
-  if (format != OutputFormat::IR && config.shouldEmitBytecode()) {
-    errs() << toolName << ": error: --emit-bytecode writes IR, not AIGER\n";
-    return failure();
-  }
   MLIRContext context(registry);
   context.allowUnregisteredDialects(config.shouldAllowUnregisteredDialects());
   SourceMgr sourceMgr;
@@ -178,8 +149,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
       return failure();
     });
     LogicalResult result =
-        runPipeline(sourceMgr, context, inputName, aigerInput, format,
-                    compression, config, progress, os);
+        runPipeline(sourceMgr, context, inputName, aigerInput, output, config,
+                    progress, os);
     progress.erase();
     return result;
   }
@@ -188,8 +159,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, inputName, aigerInput, format,
-                    compression, config, progress, os);
+  (void)runPipeline(sourceMgr, context, inputName, aigerInput, output, config,
+                    progress, os);
   return handler.verify();
 }
 
@@ -325,13 +296,14 @@ INPUT AND OUTPUT:
 static LogicalResult optMain(int argc, char **argv) {
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
-  cl::opt<OutputFormat> emitAIGER(
+  using varn::driver::AIGERVariant;
+  cl::opt<AIGERVariant> emitAIGER(
       "emit-aiger",
       cl::desc("Write the result as an AIGER file instead of IR (the "
                "default for -o NAME.aig, NAME.aag and either with .gz or "
                ".xz)"),
-      cl::values(clEnumValN(OutputFormat::AIG, "aig", "the binary variant"),
-                 clEnumValN(OutputFormat::AAG, "aag", "the ASCII variant")));
+      cl::values(clEnumValN(AIGERVariant::Binary, "aig", "the binary variant"),
+                 clEnumValN(AIGERVariant::Ascii, "aag", "the ASCII variant")));
   cl::opt<bool> noProgress(
       "no-progress",
       cl::desc("Show no progress on stderr, not even for a long import or "
@@ -365,38 +337,18 @@ static LogicalResult optMain(int argc, char **argv) {
     errs() << "(processing input from stdin now, hit ctrl-c/ctrl-d to "
               "interrupt)\n";
 
-  OutputFormat format = chooseOutputFormat(emitAIGER, outputFilename);
-  if (format == OutputFormat::AIG &&
-      !varn::aiger::getExportAIGERCLOptions().binary) {
-    errs() << toolName << ": error: --aiger-ascii and --emit-aiger=aig ask "
-              "for different variants\n";
+  varn::driver::OutputRequest request;
+  if (emitAIGER.getNumOccurrences())
+    request.emitAIGER = emitAIGER;
+  request.asciiFlag = !varn::aiger::getExportAIGERCLOptions().binary;
+  request.bytecode = config.shouldEmitBytecode();
+  request.splitInput = !config.inputSplitMarker().empty();
+  std::optional<varn::driver::OutputFormat> format =
+      varn::driver::chooseOutputFormat(toolName, outputFilename, request);
+  if (!format)
     return failure();
-  }
-  // An output name ending in .gz means gzip, one ending in .xz (in any
-  // case) xz; so do the export's flags.
-  varn::aiger::ExportAIGEROptions exportFlags =
-      varn::aiger::getExportAIGERCLOptions();
-  StringRef name = outputFilename;
-  bool gzip = name.ends_with(".gz") || exportFlags.gzip;
-  bool xz = name.ends_with_insensitive(".xz") || exportFlags.xz;
-  if (gzip && xz) {
-    errs() << toolName << ": error: cannot compress with both gzip and xz\n";
-    return failure();
-  }
-  StringRef compression = gzip ? "gzip" : xz ? "xz" : "";
-  if (!compression.empty() && format == OutputFormat::IR) {
-    errs() << toolName << ": error: cannot write '" << outputFilename
-           << "' compressed: " << compression
-           << " is written for AIGER output only\n";
-    return failure();
-  }
-  // The chunks of a split input would be gzip members or xz streams between
-  // markers.
-  if (!compression.empty() && !config.inputSplitMarker().empty()) {
-    errs() << toolName << ": error: cannot write " << compression
-           << " of a split input\n";
-    return failure();
-  }
+  if (format->content == FileContent::AIGER)
+    varn::driver::setExportFormat(*format);
   std::unique_ptr<varn::driver::OutputFile> output;
   std::unique_ptr<MemoryBuffer> input;
   if (failed(varn::driver::openOutputAndInput(toolName, outputFilename,
@@ -406,10 +358,15 @@ static LogicalResult optMain(int argc, char **argv) {
   if (config.shouldEmitBytecode() &&
       failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
     return failure();
-  bool aigerInput =
-      varn::driver::classifyInput(input->getBuffer(), inputFilename) ==
-      varn::driver::InputKind::AIGER;
-  if (!aigerInput && format == OutputFormat::IR) {
+  FileContent inputContent =
+      varn::driver::classifyInput(input->getBuffer(), inputFilename);
+  bool aigerInput = inputContent == FileContent::AIGER;
+  if (failed(varn::driver::checkNotReplacingInput(
+          toolName, *output, inputFilename, inputContent, format->content)))
+    return failure();
+  if (aigerInput && format->content == FileContent::AIGER)
+    varn::driver::keepEverythingForAIGEROutput(toolName);
+  if (!aigerInput && format->content == FileContent::IR) {
     if (isPlainIRRun(config, *input)) {
       if (failed(runIR(std::move(input), registry, config, output->os())))
         return failure();
@@ -425,8 +382,8 @@ static LogicalResult optMain(int argc, char **argv) {
     bool chunkIsAIGER =
         varn::driver::classifyInput(chunk->getBuffer(), inputFilename) ==
         varn::driver::InputKind::AIGER;
-    return runWithAIGER(std::move(chunk), inputFilename, chunkIsAIGER, format,
-                        compression, registry, config, progress, os);
+    return runWithAIGER(std::move(chunk), inputFilename, chunkIsAIGER,
+                        format->content, registry, config, progress, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,

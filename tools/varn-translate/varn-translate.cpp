@@ -10,6 +10,7 @@
 #include "DriverSupport.h"
 #include "InputLoader.h"
 #include "OutputFile.h"
+#include "OutputFormat.h"
 #include "ProgressMeter.h"
 #include "VerifyWhileWriting.h"
 #include "aiger/DiagnosticHandler.h"
@@ -53,10 +54,8 @@ static constexpr const char *toolName = "varn-translate";
 
 using TranslationList = cl::list<const Translation *, bool, TranslationParser>;
 
-namespace {
-/// The variants of AIGER that `--emit-aiger` names.
-enum class AIGERVariant { Binary, Ascii };
-} // namespace
+using varn::driver::AIGERVariant;
+using varn::driver::FileContent;
 
 /// The name of `translation`, one of `translations`.
 static StringRef getTranslationName(TranslationList &translations,
@@ -102,49 +101,6 @@ static LogicalResult checkInputKind(TranslationList &translations,
             "--aiger-info summarises it, and varn-opt reads it too (varn-opt "
             "FILE -o OUT.aig writes it back as AIGER)\n";
   return failure();
-}
-
-/// Sets the export's flag `name` to true.
-static void setExportFlag(StringRef name) {
-  if (auto *flag = dynamic_cast<cl::opt<bool> *>(
-          cl::getRegisteredOptions().lookup(name)))
-    flag->setValue(true);
-}
-
-/// Hands the output format that the driver's options choose to the AIGER
-/// export: an output name ending in ".gz" means gzip, one ending in ".xz" (in
-/// any case) xz, and `--emit-aiger` names the variant. All need the export to
-/// write the output.
-static LogicalResult chooseOutputFormat(TranslationList &translations,
-                                        cl::opt<AIGERVariant> &emitAIGER,
-                                        StringRef outputName) {
-  StringRef compression = outputName.ends_with(".gz")               ? "gzip"
-                          : outputName.ends_with_insensitive(".xz") ? "xz"
-                                                                    : "";
-  if (compression.empty() && !emitAIGER.getNumOccurrences())
-    return success();
-  if (getLastTranslationName(translations) != "export-aiger") {
-    errs() << toolName << ": error: ";
-    if (!compression.empty())
-      errs() << "cannot write '" << outputName << "' compressed: "
-             << compression << " is written for AIGER output only\n";
-    else
-      errs() << "--emit-aiger needs --export-aiger\n";
-    return failure();
-  }
-  if (!compression.empty())
-    setExportFlag(("aiger-" + compression).str());
-  if (!emitAIGER.getNumOccurrences())
-    return success();
-  bool ascii = !varn::aiger::getExportAIGERCLOptions().binary;
-  if (ascii && emitAIGER == AIGERVariant::Binary) {
-    errs() << toolName << ": error: --aiger-ascii and --emit-aiger=aig ask "
-              "for different variants\n";
-    return failure();
-  }
-  if (emitAIGER == AIGERVariant::Ascii)
-    setExportFlag("aiger-ascii");
-  return success();
 }
 
 /// What `--help` ends with.
@@ -250,29 +206,35 @@ static LogicalResult translateMain(int argc, char **argv,
   applyDefaultTimingManagerCLOptions(tm);
   TimingScope timing = tm.getRootScope();
 
-  if (failed(chooseOutputFormat(translationsRequested, emitAIGER,
-                                outputFilename)))
+  // The last translation says what the output holds, the first what the
+  // input holds.
+  bool aigerOutput =
+      getLastTranslationName(translationsRequested) == "export-aiger";
+  bool aigerInput = readsAIGER(
+      getTranslationName(translationsRequested, translationsRequested[0]));
+  varn::driver::OutputRequest request;
+  request.content = aigerOutput ? FileContent::AIGER : FileContent::IR;
+  if (emitAIGER.getNumOccurrences())
+    request.emitAIGER = emitAIGER;
+  request.asciiFlag = !varn::aiger::getExportAIGERCLOptions().binary;
+  request.splitInput = !inputSplitMarker.empty();
+  std::optional<varn::driver::OutputFormat> format =
+      varn::driver::chooseOutputFormat(toolName, outputFilename, request);
+  if (!format)
     return failure();
-  if (getLastTranslationName(translationsRequested) == "export-aiger") {
-    varn::aiger::ExportAIGEROptions options =
-        varn::aiger::getExportAIGERCLOptions();
-    if (options.gzip && options.xz) {
-      errs() << toolName << ": error: cannot compress with both gzip and xz\n";
-      return failure();
-    }
-    // The chunks of a split input would be gzip members or xz streams
-    // between markers.
-    if (!inputSplitMarker.empty() && (options.gzip || options.xz)) {
-      errs() << toolName << ": error: cannot write "
-             << (options.gzip ? "gzip" : "xz") << " of a split input\n";
-      return failure();
-    }
+  if (aigerOutput) {
+    varn::driver::setExportFormat(*format);
+    if (aigerInput)
+      varn::driver::keepEverythingForAIGEROutput(toolName);
   }
   std::unique_ptr<varn::driver::OutputFile> output;
   std::unique_ptr<MemoryBuffer> input;
   if (failed(varn::driver::openOutputAndInput(
           toolName, outputFilename, inputFilename,
-          translationsRequested[0]->getInputAlignment(), output, input)))
+          translationsRequested[0]->getInputAlignment(), output, input)) ||
+      failed(varn::driver::checkNotReplacingInput(
+          toolName, *output, inputFilename,
+          aigerInput ? FileContent::AIGER : FileContent::IR, format->content)))
     return failure();
   if (failed(checkInputKind(translationsRequested, *input)))
     return failure();
@@ -282,10 +244,10 @@ static LogicalResult translateMain(int argc, char **argv,
       getLastTranslationName(translationsRequested) == "import-aiger" &&
       failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
     return failure();
-  if (output->isTerminal() &&
-      getLastTranslationName(translationsRequested) == "export-aiger" &&
-      !emitAIGER.getNumOccurrences())
-    setExportFlag("aiger-ascii");
+  if (output->isTerminal() && aigerOutput && !emitAIGER.getNumOccurrences()) {
+    format->variant = AIGERVariant::Ascii;
+    varn::driver::setExportFormat(*format);
+  }
   // Under `--verify-diagnostics` the output is kept when the diagnostics are
   // the expected ones, whether the translation fails or not.
   outputDiscardable =
