@@ -16,9 +16,9 @@ using namespace llvm;
 using namespace varn::driver;
 
 InputKind varn::driver::classifyInput(StringRef data, StringRef name) {
-  if (!name.consume_back(".gz"))
-    name.consume_back(".xz");
-  if (name.ends_with(".aag") || name.ends_with(".aig") ||
+  if (!name.consume_back_insensitive(".gz"))
+    name.consume_back_insensitive(".xz");
+  if (name.ends_with_insensitive(".aag") || name.ends_with_insensitive(".aig") ||
       aiger::isCompressedAIGER(data))
     return InputKind::AIGER;
   for (;;) {
@@ -63,7 +63,8 @@ varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
 
 InputKindNote::InputKindNote(MLIRContext *context, StringRef name)
     : ScopedDiagnosticHandler(context) {
-  if (name.ends_with(".mlir") || name.ends_with(".mlirbc"))
+  if (name.ends_with_insensitive(".mlir") ||
+      name.ends_with_insensitive(".mlirbc"))
     return;
   setHandler([this](Diagnostic &diag) -> LogicalResult {
     if (!attached && diag.getSeverity() == DiagnosticSeverity::Error) {

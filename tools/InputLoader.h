@@ -37,8 +37,9 @@ enum class InputKind {
 /// input), holds. It is AIGER when it starts with an "aag " or "aig " header
 /// (after blanks and "//" comment lines, as the import allows), or with the
 /// magic bytes of gzip or xz (MLIR reads neither), or when `name` ends in
-/// ".aag" or ".aig", either with ".gz" or ".xz", whatever it holds, so that
-/// a broken header gets the import's error. It is IR otherwise.
+/// ".aag" or ".aig", either with ".gz" or ".xz", in any case (`F.AIG`,
+/// `F.aag.GZ`), whatever it holds, so that a broken header gets the import's
+/// error. It is IR otherwise.
 InputKind classifyInput(llvm::StringRef data, llvm::StringRef name);
 
 /// Reads the circuit held by the main buffer of `sourceMgr`, read from the
@@ -58,7 +59,7 @@ loadCircuit(llvm::SourceMgr &sourceMgr, mlir::MLIRContext *context,
 /// (aag or aig, also compressed)": for the parse of an input that is not
 /// AIGER, whose first error may come from a file of another kind altogether
 /// (Verilog, say). Nothing is attached for an input named `*.mlir` or
-/// `*.mlirbc`, which is IR by its own account.
+/// `*.mlirbc`, in any case, which is IR by its own account.
 class InputKindNote : public mlir::ScopedDiagnosticHandler {
 public:
   InputKindNote(mlir::MLIRContext *context, llvm::StringRef name);
