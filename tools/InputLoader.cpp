@@ -8,6 +8,7 @@
 
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/Timing.h"
 #include "llvm/Support/SourceMgr.h"
 
@@ -15,11 +16,23 @@ using namespace mlir;
 using namespace llvm;
 using namespace varn::driver;
 
+std::unique_ptr<MemoryBuffer>
+varn::driver::openInput(StringRef toolName, StringRef name,
+                        std::optional<Align> alignment) {
+  std::string errorMessage;
+  std::unique_ptr<MemoryBuffer> input =
+      alignment ? mlir::openInputFile(name, *alignment, &errorMessage)
+                : mlir::openInputFile(name, &errorMessage);
+  if (!input)
+    errs() << toolName << ": error: " << errorMessage << "\n";
+  return input;
+}
+
 InputKind varn::driver::classifyInput(StringRef data, StringRef name) {
   if (!name.consume_back_insensitive(".gz"))
     name.consume_back_insensitive(".xz");
-  if (name.ends_with_insensitive(".aag") || name.ends_with_insensitive(".aig") ||
-      aiger::isCompressedAIGER(data))
+  if (name.ends_with_insensitive(".aag") ||
+      name.ends_with_insensitive(".aig") || aiger::isCompressedAIGER(data))
     return InputKind::AIGER;
   for (;;) {
     data = data.ltrim(" \t\r\n");

@@ -14,6 +14,12 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/OwningOpRef.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Alignment.h"
+#include "llvm/Support/MemoryBuffer.h"
+
+#include <memory>
+#include <optional>
+
 namespace llvm {
 class SourceMgr;
 } // namespace llvm
@@ -32,6 +38,15 @@ enum class InputKind {
   /// Anything else, which a driver reads as MLIR IR, text or bytecode.
   IR,
 };
+
+/// Reads the input `name` ("-" for the standard input), aligned to
+/// `alignment` when the reader asks for it. Reports a file that cannot be
+/// read as one line, "<tool>: error: cannot open input file 'NAME': REASON",
+/// and returns null. A driver opens its output first, so that an output
+/// that cannot be written fails before a large input is read.
+std::unique_ptr<llvm::MemoryBuffer>
+openInput(llvm::StringRef toolName, llvm::StringRef name,
+          std::optional<llvm::Align> alignment = std::nullopt);
 
 /// Tells what `data`, read from the file `name` ("-" for the standard
 /// input), holds. It is AIGER when it starts with an "aag " or "aig " header

@@ -2,7 +2,6 @@
 
 #include "OutputFile.h"
 
-#include "mlir/Support/FileUtilities.h"
 #include "llvm/Support/Errc.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Path.h"
@@ -318,31 +317,5 @@ LogicalResult OutputFile::keep() {
     setInterruptMessage("'" + name + "' written");
   }
   done = true;
-  return success();
-}
-
-LogicalResult varn::driver::refuseBytecodeOnTerminal(StringRef toolName,
-                                                     const OutputFile &output) {
-  if (!output.isTerminal())
-    return success();
-  errs() << toolName << ": error: MLIR bytecode is not written to a "
-         << "terminal; name a file with -o\n";
-  return failure();
-}
-
-LogicalResult varn::driver::openOutputAndInput(
-    StringRef toolName, StringRef outputName, StringRef inputName,
-    std::optional<Align> alignment, std::unique_ptr<OutputFile> &output,
-    std::unique_ptr<MemoryBuffer> &input) {
-  output = OutputFile::open(toolName, outputName);
-  if (!output)
-    return failure();
-  std::string errorMessage;
-  input = alignment ? mlir::openInputFile(inputName, *alignment, &errorMessage)
-                    : mlir::openInputFile(inputName, &errorMessage);
-  if (!input) {
-    errs() << toolName << ": error: " << errorMessage << "\n";
-    return failure();
-  }
   return success();
 }

@@ -1,8 +1,7 @@
 //===- OutputFile.h - Outputs that replace their file only on success -----===//
 //
 // The drivers' `-o`: a failed run leaves the named file as it was, a write
-// error is one line on stderr, and devices and pipes are written in place;
-// and the order in which a driver opens its output and its input.
+// error is one line on stderr, and devices and pipes are written in place.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,10 +10,8 @@
 
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringRef.h"
-#include "llvm/Support/Alignment.h"
 #include "llvm/Support/FileSystem/UniqueID.h"
 #include "llvm/Support/LogicalResult.h"
-#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <memory>
@@ -122,24 +119,6 @@ private:
   bool closesFile = true;
   bool closed = false, done = false;
 };
-
-/// The drivers' rule for binary output on a terminal: MLIR bytecode is never
-/// written to one. Reports "<tool>: error: MLIR bytecode is not written to a
-/// terminal; name a file with -o" and fails when `output` is a terminal.
-/// (AIGER, which has an ASCII variant, is written to a terminal as ASCII
-/// unless a flag asks for binary.)
-llvm::LogicalResult refuseBytecodeOnTerminal(llvm::StringRef toolName,
-                                             const OutputFile &output);
-
-/// Opens the output `outputName`, then reads the input `inputName` (with
-/// `alignment`, when the reader asks for one), so that an output that cannot
-/// be written fails before a large input is read. Reports what fails and
-/// returns failure; `output` and `input` are set on success.
-llvm::LogicalResult
-openOutputAndInput(llvm::StringRef toolName, llvm::StringRef outputName,
-                   llvm::StringRef inputName, std::optional<llvm::Align> alignment,
-                   std::unique_ptr<OutputFile> &output,
-                   std::unique_ptr<llvm::MemoryBuffer> &input);
 
 } // namespace driver
 } // namespace varn

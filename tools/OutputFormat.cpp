@@ -105,8 +105,10 @@ varn::driver::chooseOutputFormat(StringRef toolName, StringRef outputName,
   OutputFormat format;
   format.content = request.content.value_or(
       flagVariant || namedVariant ? FileContent::AIGER : FileContent::IR);
+  // A terminal gets text: the ASCII variant unless a flag asks otherwise.
   format.variant = flagVariant.value_or(
-      namedVariant.value_or(AIGERVariant::Binary));
+      request.terminal ? AIGERVariant::Ascii
+                       : namedVariant.value_or(AIGERVariant::Binary));
   format.compression = compression.value_or(Compression::None);
 
   if (format.content == FileContent::IR) {
@@ -125,6 +127,11 @@ varn::driver::chooseOutputFormat(StringRef toolName, StringRef outputName,
              << "', named as an AIGER file: --export-aiger writes AIGER\n";
       return std::nullopt;
     }
+    if (request.bytecode && request.terminal) {
+      fail() << "MLIR bytecode is not written to a terminal; name a file "
+                "with -o\n";
+      return std::nullopt;
+    }
     return format;
   }
   if (request.bytecode) {
@@ -136,6 +143,12 @@ varn::driver::chooseOutputFormat(StringRef toolName, StringRef outputName,
   if (format.compression != Compression::None && request.splitInput) {
     fail() << "cannot write " << findRule(format.compression)->name
            << " of a split input\n";
+    return std::nullopt;
+  }
+  if (format.compression != Compression::None && request.terminal) {
+    fail() << findRule(format.compression)->name
+           << "-compressed AIGER is not written to a terminal; name a file "
+              "with -o\n";
     return std::nullopt;
   }
   return format;

@@ -59,16 +59,21 @@ struct OutputRequest {
   bool bytecode = false;
   /// Whether the input is split into chunks (`--split-input-file`).
   bool splitInput = false;
+  /// Whether the output is a terminal (`OutputFile::isTerminal`), where
+  /// only text belongs.
+  bool terminal = false;
 };
 
 /// Chooses the format of the output named `outputName` for `request`, by
 /// the rules of the table in OutputFormat.cpp: an explicit flag first, then
-/// the name's suffixes in any case (".aag" ASCII, ".aig" binary, either
-/// followed by ".gz" for gzip or ".xz" for xz), then IR, or for AIGER the
-/// binary variant uncompressed. A request the format cannot meet
-/// (compressed IR, two variants or compressions, bytecode as AIGER, a split
-/// input compressed, IR named as an AIGER file) is reported as one line and
-/// fails.
+/// a terminal (AIGER as ASCII), then the name's suffixes in any case
+/// (".aag" ASCII, ".aig" binary, either followed by ".gz" for gzip or ".xz"
+/// for xz), then IR, or for AIGER the binary variant uncompressed. A request
+/// the format cannot meet (compressed IR, two variants or compressions,
+/// bytecode as AIGER, a split input compressed, IR named as an AIGER file,
+/// bytecode or a compressed file on a terminal) is reported as one line and
+/// fails. The output is opened before its format is chosen, so that the
+/// table knows whether it is a terminal.
 std::optional<OutputFormat> chooseOutputFormat(llvm::StringRef toolName,
                                                llvm::StringRef outputName,
                                                const OutputRequest &request);

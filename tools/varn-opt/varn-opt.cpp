@@ -289,8 +289,9 @@ INPUT AND OUTPUT:
   none is named; it is AIGER (ASCII or binary, also gzip- or xz-compressed) or
   hardware IR, told by its content, whatever its name. The output goes to
   the standard output unless -o FILE names a file, which a failed run leaves
-  as it was; bytecode is not written to a terminal, and a closed pipe ends
-  the run quietly. Exit status 0 on success, 1 on any error.
+  as it was; neither bytecode nor compressed AIGER is written to a
+  terminal, and a closed pipe ends the run quietly. Exit status 0 on
+  success, 1 on any error.
 )";
 
 static LogicalResult optMain(int argc, char **argv) {
@@ -343,20 +344,23 @@ static LogicalResult optMain(int argc, char **argv) {
   request.asciiFlag = !varn::aiger::getExportAIGERCLOptions().binary;
   request.bytecode = config.shouldEmitBytecode();
   request.splitInput = !config.inputSplitMarker().empty();
+  // The output is opened first, so that the table knows whether it is a
+  // terminal and an output that cannot be written fails before a large
+  // input is read.
+  std::unique_ptr<varn::driver::OutputFile> output =
+      varn::driver::OutputFile::open(toolName, outputFilename);
+  if (!output)
+    return failure();
+  request.terminal = output->isTerminal();
   std::optional<varn::driver::OutputFormat> format =
       varn::driver::chooseOutputFormat(toolName, outputFilename, request);
   if (!format)
     return failure();
   if (format->content == FileContent::AIGER)
     varn::driver::setExportFormat(*format);
-  std::unique_ptr<varn::driver::OutputFile> output;
-  std::unique_ptr<MemoryBuffer> input;
-  if (failed(varn::driver::openOutputAndInput(toolName, outputFilename,
-                                              inputFilename, std::nullopt,
-                                              output, input)))
-    return failure();
-  if (config.shouldEmitBytecode() &&
-      failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
+  std::unique_ptr<MemoryBuffer> input =
+      varn::driver::openInput(toolName, inputFilename);
+  if (!input)
     return failure();
   FileContent inputContent =
       varn::driver::classifyInput(input->getBuffer(), inputFilename);

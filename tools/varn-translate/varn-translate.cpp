@@ -122,8 +122,9 @@ INPUT AND OUTPUT:
   by its content, whatever its name. The output goes to the standard output unless
   -o FILE names a file, which a failed run leaves as it was; -o NAME.gz
   writes AIGER gzip-compressed. On a terminal AIGER is written as ASCII
-  unless --emit-aiger asks otherwise, and bytecode not at all; a closed
-  pipe ends the run quietly. Exit status 0 on success, 1 on any error.
+  unless --emit-aiger asks otherwise, and neither bytecode nor compressed
+  AIGER at all; a closed pipe ends the run quietly. Exit status 0 on
+  success, 1 on any error.
 )";
 
 /// Runs the driver, which writes bytecode when `emitBytecode` is set.
@@ -217,7 +218,18 @@ static LogicalResult translateMain(int argc, char **argv,
   if (emitAIGER.getNumOccurrences())
     request.emitAIGER = emitAIGER;
   request.asciiFlag = !varn::aiger::getExportAIGERCLOptions().binary;
+  request.bytecode =
+      emitBytecode &&
+      getLastTranslationName(translationsRequested) == "import-aiger";
   request.splitInput = !inputSplitMarker.empty();
+  // The output is opened first, so that the table knows whether it is a
+  // terminal and an output that cannot be written fails before a large
+  // input is read.
+  std::unique_ptr<varn::driver::OutputFile> output =
+      varn::driver::OutputFile::open(toolName, outputFilename);
+  if (!output)
+    return failure();
+  request.terminal = output->isTerminal();
   std::optional<varn::driver::OutputFormat> format =
       varn::driver::chooseOutputFormat(toolName, outputFilename, request);
   if (!format)
@@ -227,27 +239,15 @@ static LogicalResult translateMain(int argc, char **argv,
     if (aigerInput)
       varn::driver::keepEverythingForAIGEROutput(toolName);
   }
-  std::unique_ptr<varn::driver::OutputFile> output;
-  std::unique_ptr<MemoryBuffer> input;
-  if (failed(varn::driver::openOutputAndInput(
-          toolName, outputFilename, inputFilename,
-          translationsRequested[0]->getInputAlignment(), output, input)) ||
+  std::unique_ptr<MemoryBuffer> input = varn::driver::openInput(
+      toolName, inputFilename, translationsRequested[0]->getInputAlignment());
+  if (!input ||
       failed(varn::driver::checkNotReplacingInput(
           toolName, *output, inputFilename,
           aigerInput ? FileContent::AIGER : FileContent::IR, format->content)))
     return failure();
   if (failed(checkInputKind(translationsRequested, *input)))
     return failure();
-  // Binary output on a terminal: bytecode is refused, AIGER written as
-  // ASCII unless a flag asks for the binary variant.
-  if (emitBytecode &&
-      getLastTranslationName(translationsRequested) == "import-aiger" &&
-      failed(varn::driver::refuseBytecodeOnTerminal(toolName, *output)))
-    return failure();
-  if (output->isTerminal() && aigerOutput && !emitAIGER.getNumOccurrences()) {
-    format->variant = AIGERVariant::Ascii;
-    varn::driver::setExportFormat(*format);
-  }
   // Under `--verify-diagnostics` the output is kept when the diagnostics are
   // the expected ones, whether the translation fails or not.
   outputDiscardable =
