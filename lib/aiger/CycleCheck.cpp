@@ -5,7 +5,6 @@
 #include "aiger/ImportErrors.h"
 
 #include "llvm/ADT/BitVector.h"
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/Sequence.h"
 
 #include <vector>
@@ -13,35 +12,6 @@
 using namespace mlir;
 using namespace varn::aiger;
 using namespace varn::aiger::detail;
-
-namespace {
-/// The entry of a table of definitions that defines a variable: entry k
-/// usually defines variable `first + k`, as producers number them; the
-/// others are looked up in a map. `VariableOf(k)` is the variable of entry k.
-template <typename VariableOf> class DefinitionIndex {
-public:
-  DefinitionIndex(uint64_t first, unsigned size, VariableOf variableOf)
-      : first(first), size(size), variableOf(variableOf) {
-    for (unsigned index = 0; index < size; ++index)
-      if (uint64_t variable = variableOf(index); variable != first + index)
-        displaced.try_emplace(variable, index);
-  }
-
-  /// The entry that defines `variable`, or the table's size.
-  unsigned lookup(uint64_t variable) const {
-    uint64_t index = variable - first;
-    if (variable >= first && index < size && variableOf(index) == variable)
-      return index;
-    return displaced.lookup_or(variable, size);
-  }
-
-private:
-  uint64_t first;
-  unsigned size;
-  VariableOf variableOf;
-  llvm::DenseMap<uint64_t, unsigned> displaced;
-};
-} // namespace
 
 /// Tarjan's strongly connected components of the graph of nodes 0 to
 /// `numNodes` - 1, searched from each node of `roots` in turn, with explicit
@@ -122,12 +92,7 @@ LogicalResult AIGERParser::checkCombinationalCycles() {
   if (llvm::all_of(llvm::seq(0u, numGates), isOrdered))
     return success();
 
-  // Gate j usually defines variable I + L + j + 1.
-  auto variableOf = [&](unsigned index) {
-    return std::get<0>(andGates[index]) / 2;
-  };
-  DefinitionIndex gateIndex(uint64_t(numInputs) + numLatches + 1, numGates,
-                            variableOf);
+  auto gateIndex = indexGates(andGates, uint64_t(numInputs) + numLatches + 1);
   auto roots = llvm::to_vector(llvm::seq(0u, numGates));
   unsigned firstOnCycle = numGates;
   forEachNodeOnCycle(
@@ -170,17 +135,11 @@ LogicalResult AIGERParser::checkResetCycles() {
     return success();
 
   // Latch i is node i and usually defines variable I + i + 1; gate j is
-  // node L + j and usually defines variable I + L + j + 1.
-  auto latchVariableOf = [&](unsigned index) {
-    return std::get<0>(latches[index]) / 2;
-  };
-  auto gateVariableOf = [&](unsigned index) {
-    return std::get<0>(andGates[index]) / 2;
-  };
-  DefinitionIndex latchIndex(uint64_t(numInputs) + 1, numLatchNodes,
-                             latchVariableOf);
-  DefinitionIndex gateIndex(uint64_t(numInputs) + numLatches + 1, numGates,
-                            gateVariableOf);
+  // node L + j.
+  DefinitionIndex latchIndex(
+      uint64_t(numInputs) + 1, numLatchNodes,
+      [&](unsigned index) { return std::get<0>(latches[index]) / 2; });
+  auto gateIndex = indexGates(andGates, uint64_t(numInputs) + numLatches + 1);
   unsigned numNodes = numLatchNodes + numGates;
   auto getNode = [&](unsigned literal) {
     unsigned variable = literal / 2;

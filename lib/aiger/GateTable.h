@@ -1,7 +1,8 @@
 //===- GateTable.h - The AND gates of a file, in chunks ---------*- C++ -*-===//
 //
 // The AND gates that the parser reads, kept in chunks so that each chunk can
-// be freed once its gates are built, and how the gate of a variable is found.
+// be freed once its gates are built, and how the definition of a variable (a
+// gate's, a latch's) is found.
 //
 //===----------------------------------------------------------------------===//
 
@@ -69,36 +70,42 @@ private:
   size_t dropped = 0;
 };
 
-/// Finds the gate of a table that defines a variable. Gate j usually
-/// defines variable I + L + j + 1, as producers number them; the gates that
-/// do not are looked up in a map. For a table whose literals are defined
-/// once each.
-class LLVM_LIBRARY_VISIBILITY GateLookup {
+/// The entry of a table of definitions (the gates of a `GateTable`, the
+/// latches) that defines a variable: entry k usually defines variable
+/// `first + k`, as producers number them; the others are looked up in a map.
+/// `VariableOf(k)` is the variable of entry k. For a table whose variables
+/// are defined once each.
+template <typename VariableOf> class DefinitionIndex {
 public:
-  GateLookup(const GateTable &gates, uint64_t firstVariable)
-      : gates(gates), firstVariable(firstVariable) {
-    for (unsigned index = 0, e = gates.size(); index < e; ++index)
-      if (unsigned variable = std::get<0>(gates[index]) / 2;
-          variable != firstVariable + index)
+  DefinitionIndex(uint64_t first, unsigned size, VariableOf variableOf)
+      : first(first), size(size), variableOf(variableOf) {
+    for (unsigned index = 0; index < size; ++index)
+      if (unsigned variable = variableOf(index); variable != first + index)
         displaced.try_emplace(variable, index);
   }
 
-  /// The index of the gate that defines the variable of `literal`, or the
-  /// number of gates when none does.
-  unsigned operator()(unsigned literal) const {
-    uint64_t variable = literal / 2;
-    uint64_t index = variable - firstVariable;
-    if (variable >= firstVariable && index < gates.size() &&
-        std::get<0>(gates[index]) / 2 == variable)
+  /// The entry that defines `variable`, or the table's size when none does.
+  unsigned lookup(unsigned variable) const {
+    uint64_t index = variable - first;
+    if (variable >= first && index < size && variableOf(index) == variable)
       return index;
-    return displaced.lookup_or(variable, unsigned(gates.size()));
+    return displaced.lookup_or(variable, size);
   }
 
 private:
-  const GateTable &gates;
-  uint64_t firstVariable;
+  uint64_t first;
+  unsigned size;
+  VariableOf variableOf;
   llvm::DenseMap<unsigned, unsigned> displaced;
 };
+
+/// The index of the gates of `gates`, whose gate j usually defines variable
+/// `first + j` (I + L + j + 1).
+inline auto indexGates(const GateTable &gates, uint64_t first) {
+  return DefinitionIndex(first, gates.size(), [&gates](unsigned index) {
+    return std::get<0>(gates[index]) / 2;
+  });
+}
 
 } // namespace detail
 } // namespace aiger

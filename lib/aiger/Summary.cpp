@@ -54,7 +54,8 @@ LogicalResult AIGERParser::checkDefinedLiterals(LiteralMap &definitions) {
 /// `checkCombinationalCycles`; linear in the gates, without recursion.
 unsigned AIGERParser::countLevels() {
   unsigned numGates = andGates.size();
-  GateLookup getGate(andGates, uint64_t(numInputs) + numLatches + 1);
+  auto gateIndex = indexGates(andGates, uint64_t(numInputs) + numLatches + 1);
+  auto getGate = [&](unsigned literal) { return gateIndex.lookup(literal / 2); };
   // The depth of each gate, 1 for a gate over inputs, latches and
   // constants alone; 0 until it is known.
   std::vector<unsigned> depth(numGates, 0);
