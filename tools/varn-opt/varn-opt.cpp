@@ -11,6 +11,7 @@
 
 #include "DisableFree.h"
 #include "DriverSupport.h"
+#include "FileLocations.h"
 #include "InputLoader.h"
 #include "OutputFile.h"
 #include "OutputFormat.h"
@@ -87,10 +88,12 @@ static LogicalResult runPassPipeline(Operation *op,
 
 /// Imports or parses the input held by `sourceMgr`, runs the pass pipeline
 /// on it and writes the result as `output`, AIGER as the export's options
-/// say.
+/// say. `fileLocationsFirst` imports with one location for the file, and
+/// again with a location per entry if an error then names no line
+/// (`runWithFileLocations`).
 static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
                                  StringRef inputName, bool aigerInput,
-                                 FileContent output,
+                                 FileContent output, bool fileLocationsFirst,
                                  const MlirOptMainConfig &config,
                                  varn::driver::ProgressMeter &progress,
                                  raw_ostream &os) {
@@ -98,43 +101,52 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
   applyDefaultTimingManagerCLOptions(tm);
   TimingScope timing = tm.getRootScope();
 
-  TimingScope loadTiming =
-      timing.nest(aigerInput ? "import AIGER file" : "Parser");
   varn::aiger::ImportAIGEROptions options =
       varn::aiger::getImportAIGERCLOptions();
   options.progress = progress.callback();
-  OwningOpRef<ModuleOp> module =
-      varn::driver::loadCircuit(sourceMgr, &context, options, inputName);
-  if (!module)
-    return failure();
-  loadTiming.stop();
+  auto attempt = [&](varn::aiger::ImportAIGEROptions::Locations locations) {
+    options.locations = locations;
+    TimingScope loadTiming =
+        timing.nest(aigerInput ? "import AIGER file" : "Parser");
+    OwningOpRef<ModuleOp> module =
+        varn::driver::loadCircuit(sourceMgr, &context, options, inputName);
+    if (!module)
+      return failure();
+    loadTiming.stop();
 
-  if (failed(runPassPipeline(*module, config, timing)))
-    return failure();
+    if (failed(runPassPipeline(*module, config, timing)))
+      return failure();
 
-  TimingScope outputTiming = timing.nest("Output");
-  LogicalResult written = success();
-  if (output == FileContent::IR) {
-    if (config.shouldEmitBytecode())
-      written = writeBytecodeToFile(*module, os);
-    else
-      module->print(os);
-  } else {
-    varn::aiger::ExportAIGEROptions options =
-        varn::aiger::getExportAIGERCLOptions();
-    options.progress = progress.callback();
-    written = varn::aiger::exportAIGER(
-        *module, varn::aiger::getExportAIGERCLModuleName(), os, options);
-  }
-  varn::driver::releaseAtExit(module);
-  return written;
+    TimingScope outputTiming = timing.nest("Output");
+    LogicalResult written = success();
+    if (output == FileContent::IR) {
+      if (config.shouldEmitBytecode())
+        written = writeBytecodeToFile(*module, os);
+      else
+        module->print(os);
+    } else {
+      varn::aiger::ExportAIGEROptions exportOptions =
+          varn::aiger::getExportAIGERCLOptions();
+      exportOptions.progress = progress.callback();
+      written = varn::aiger::exportAIGER(
+          *module, varn::aiger::getExportAIGERCLModuleName(), os,
+          exportOptions);
+    }
+    if (succeeded(written))
+      varn::driver::releaseAtExit(module);
+    return written;
+  };
+  if (fileLocationsFirst)
+    return varn::driver::runWithFileLocations(context, attempt);
+  return attempt(options.locations);
 }
 
 /// Runs the pipeline on an AIGER input, or with an AIGER output, with the
 /// diagnostics `config` asks for.
 static LogicalResult
 runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
-             bool aigerInput, FileContent output, DialectRegistry &registry,
+             bool aigerInput, FileContent output, bool fileLocationsFirst,
+             DialectRegistry &registry,
              const MlirOptMainConfig &config,
              varn::driver::ProgressMeter &progress, raw_ostream &os) {
   MLIRContext context(registry);
@@ -149,8 +161,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
       return failure();
     });
     LogicalResult result =
-        runPipeline(sourceMgr, context, inputName, aigerInput, output, config,
-                    progress, os);
+        runPipeline(sourceMgr, context, inputName, aigerInput, output,
+                    fileLocationsFirst, config, progress, os);
     progress.erase();
     return result;
   }
@@ -159,8 +171,8 @@ runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
   context.printOpOnDiagnostic(false);
   SourceMgrDiagnosticVerifierHandler handler(sourceMgr, &context,
                                              config.verifyDiagnosticsLevel());
-  (void)runPipeline(sourceMgr, context, inputName, aigerInput, output, config,
-                    progress, os);
+  (void)runPipeline(sourceMgr, context, inputName, aigerInput, output,
+                    /*fileLocationsFirst=*/false, config, progress, os);
   return handler.verify();
 }
 
@@ -368,8 +380,14 @@ static LogicalResult optMain(int argc, char **argv) {
   if (failed(varn::driver::checkNotReplacingInput(
           toolName, *output, inputFilename, inputContent, format->content)))
     return failure();
-  if (aigerInput && format->content == FileContent::AIGER)
+  // Nothing of an AIGER-to-AIGER run shows the ops' locations, unless an
+  // error does.
+  bool fileLocationsFirst = false;
+  if (aigerInput && format->content == FileContent::AIGER) {
     varn::driver::keepEverythingForAIGEROutput(toolName);
+    fileLocationsFirst = varn::driver::mayImportWithFileLocations(
+        config.shouldVerifyDiagnostics());
+  }
   if (!aigerInput && format->content == FileContent::IR) {
     if (isPlainIRRun(config, *input)) {
       if (failed(runIR(std::move(input), registry, config, output->os())))
@@ -387,7 +405,8 @@ static LogicalResult optMain(int argc, char **argv) {
         varn::driver::classifyInput(chunk->getBuffer(), inputFilename) ==
         varn::driver::InputKind::AIGER;
     return runWithAIGER(std::move(chunk), inputFilename, chunkIsAIGER,
-                        format->content, registry, config, progress, os);
+                        format->content, fileLocationsFirst && chunkIsAIGER,
+                        registry, config, progress, os);
   };
   const MlirOptMainConfig &markers = config;
   if (failed(splitAndProcessBuffer(std::move(input), processChunk,
