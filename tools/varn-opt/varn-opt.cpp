@@ -289,7 +289,7 @@ EXAMPLES:
       hardware IR (text or bytecode) through passes
   varn-opt design.aig --canonicalize --cse -o smaller.aig
       AIGER to AIGER in one process: -o NAME.aig writes binary AIGER,
-      NAME.aag ASCII, either with .gz compressed; --emit-aiger=aig|aag
+      NAME.aag ASCII, either with .gz or .xz compressed; --emit-aiger=aig|aag
       chooses the variant for another name or the standard output
   varn-opt design.aag.gz --aig-stats -o /dev/null
       statistics of an AIGER file's gates, without its IR on the terminal
@@ -298,12 +298,13 @@ EXAMPLES:
 
 INPUT AND OUTPUT:
   The input is the file named, or the standard input when it is "-" or
-  none is named; it is AIGER (ASCII or binary, also gzip- or xz-compressed) or
-  hardware IR, told by its content, whatever its name. The output goes to
-  the standard output unless -o FILE names a file, which a failed run leaves
-  as it was; neither bytecode nor compressed AIGER is written to a
-  terminal, and a closed pipe ends the run quietly. Exit status 0 on
-  success, 1 on any error.
+  none is named; it is AIGER (ASCII or binary, also gzip- or
+  xz-compressed) or hardware IR, told by its content (or a name ending in
+  .aag or .aig, also with .gz or .xz). The output goes to the standard
+  output unless -o FILE names a file, which a failed run leaves as it was;
+  neither bytecode nor compressed AIGER is written to a terminal, and a
+  closed pipe ends the run quietly. Exit status 0 on success, 1 on any
+  error.
 )";
 
 static LogicalResult optMain(int argc, char **argv) {

@@ -120,8 +120,8 @@ INPUT AND OUTPUT:
   The input is the file named, or the standard input when it is "-" or
   none is named. An AIGER input may be gzip- or xz-compressed: that is told
   by its content, whatever its name. The output goes to the standard output unless
-  -o FILE names a file, which a failed run leaves as it was; -o NAME.gz
-  writes AIGER gzip-compressed. On a terminal AIGER is written as ASCII
+  -o FILE names a file, which a failed run leaves as it was; -o NAME.gz or
+  NAME.xz writes AIGER compressed. On a terminal AIGER is written as ASCII
   unless --emit-aiger asks otherwise, and neither bytecode nor compressed
   AIGER at all; a closed pipe ends the run quietly. Exit status 0 on
   success, 1 on any error.

@@ -27,9 +27,10 @@ def AndInverterOp : Op<Mavo_Dialect, "aig.and_inv", [Pure]> {
     %1 = mavo.aig.and_inv not %0 : i1
     ```
 
-    Canonical form. Folding and canonicalization (`--canonicalize`, then
-    `--cse` to merge equal gates) apply these rules, at every width: on a
-    type wider than i1 each rule holds bit by bit, with all ones as true.
+    Canonical form. Folding and canonicalization (`--canonicalize`, which
+    also replaces a gate by an equal earlier one as soon as that shows, the
+    work of `--cse`) apply these rules, at every width: on a type wider than
+    i1 each rule holds bit by bit, with all ones as true.
 
     - A true input (all ones; inverted: zero) drops out; a false input (zero;
       inverted: all ones), or a value beside its own inversion, makes the
