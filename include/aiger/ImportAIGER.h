@@ -77,13 +77,20 @@ struct ImportAIGEROptions {
   /// byte for byte, as the hardware module's `comment` attribute. Off, the
   /// comment section is skipped.
   bool keepComment = false;
+  /// Record the header's property counts B, C, J and F, as many as it
+  /// writes, as the hardware module's attribute `ondo.aiger_property_counts`:
+  /// an export then writes its header in the same form when that form holds
+  /// the module's counts. The justice properties and fairness constraints
+  /// that the import does not build are then left to the writer to report,
+  /// from the counts, instead of a warning of the import.
+  bool keepHeader = false;
 
   /// The options that keep everything an AIGER file can carry, for a caller
   /// that writes the circuit back as AIGER or simulates it: the latches'
   /// initial values (`keepInitialValues`), the justice properties and
-  /// fairness constraints (`buildLiveness`) and the comment section
-  /// (`keepComment`); names are always kept. The other options are the
-  /// defaults.
+  /// fairness constraints (`buildLiveness`), the comment section
+  /// (`keepComment`) and the header's form (`keepHeader`); names are always
+  /// kept. The other options are the defaults.
   static ImportAIGEROptions keepEverything();
 };
 
@@ -137,8 +144,8 @@ using ImportedModuleWriter = std::function<llvm::LogicalResult(
 
 /// Registers the import's command-line options (`--aiger-top-name`,
 /// `--aiger-initial-values`, `--aiger-liveness`, `--aiger-locations`,
-/// `--aiger-max-objects`, `--aiger-keep-comment`), in
-/// the category "AIGER translation options", for a driver that imports
+/// `--aiger-max-objects`, `--aiger-keep-comment`, `--aiger-keep-header`),
+/// in the category "AIGER translation options", for a driver that imports
 /// without the translation registry; the translation "import-aiger"
 /// registers them too. Later calls do nothing.
 void registerImportAIGERCLOptions();

@@ -62,6 +62,9 @@ typedef struct VarnAIGERImportOptions {
   void *progressUserData;
   /// Keep the comment section's text on the module's `comment` attribute.
   bool keepComment;
+  /// Record the header's property counts on the module's
+  /// `ondo.aiger_property_counts` attribute, for an export in the same form.
+  bool keepHeader;
 } VarnAIGERImportOptions;
 
 /// Options of one export; varnAIGERExportOptionsInit sets the defaults.
@@ -90,9 +93,9 @@ MLIR_CAPI_EXPORTED void
 varnAIGERImportOptionsInit(VarnAIGERImportOptions *options);
 
 /// Sets `options` to the import that keeps everything an AIGER file can
-/// carry (initial values, justice and fairness, the comment section; names
-/// are always kept), the other options to their defaults: the C++ API's
-/// `ImportAIGEROptions::keepEverything()`.
+/// carry (initial values, justice and fairness, the comment section, the
+/// header's form; names are always kept), the other options to their
+/// defaults: the C++ API's `ImportAIGEROptions::keepEverything()`.
 MLIR_CAPI_EXPORTED void
 varnAIGERImportOptionsInitKeepEverything(VarnAIGERImportOptions *options);
 

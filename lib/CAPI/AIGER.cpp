@@ -67,6 +67,7 @@ static void wrap(const ImportAIGEROptions &defaults,
   options->progress = nullptr;
   options->progressUserData = nullptr;
   options->keepComment = defaults.keepComment;
+  options->keepHeader = defaults.keepHeader;
 }
 
 void varnAIGERImportOptionsInit(VarnAIGERImportOptions *options) {
@@ -119,6 +120,7 @@ static FailureOr<ImportAIGEROptions> unwrap(const VarnAIGERImportOptions *c,
   options.maxObjects = c->maxObjects;
   options.progress = unwrap(c->progress, c->progressUserData);
   options.keepComment = c->keepComment;
+  options.keepHeader = c->keepHeader;
   return options;
 }
 

@@ -186,6 +186,8 @@ private:
   unsigned numConstraints = 0;
   unsigned numJustice = 0;
   unsigned numFairness = 0;
+  /// How many of B, C, J and F the header writes.
+  unsigned numWrittenPropertyCounts = 0;
   bool isBinary = false;
   /// The latches of each `LatchReset` kind.
   unsigned numLatchResets[unsigned(LatchReset::Function) + 1] = {};

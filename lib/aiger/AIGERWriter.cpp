@@ -20,8 +20,16 @@ void AIGERExporter::writeHeader(raw_ostream &os) {
   size_t numCounts = numPropertyCounts;
   while (numCounts && !counts[numCounts - 1])
     --numCounts;
-  if (!options.shortHeader && numCounts)
-    numCounts = numPropertyCounts;
+  // The header's form: the short one when asked for, else that of the file
+  // the module was read from when it holds the counts, else the long one.
+  if (!options.shortHeader) {
+    auto kept = module->getAttrOfType<DenseI64ArrayAttr>(
+        ondo::OndoDialect::getAIGERPropertyCountsAttrName());
+    if (kept && size_t(kept.size()) >= numCounts)
+      numCounts = kept.size();
+    else if (numCounts)
+      numCounts = numPropertyCounts;
+  }
   for (size_t count : ArrayRef<size_t>(counts).take_front(numCounts))
     os << ' ' << count;
   os << '\n';

@@ -74,6 +74,14 @@ ondo::OndoModuleOp AIGERParser::createModule() {
       builder, builder.getUnknownLoc(), builder.getStringAttr(name), ports,
       ArrayAttr(), ArrayRef<NamedAttribute>(),
       comment ? builder.getStringAttr(*comment) : StringAttr());
+  if (options.keepHeader) {
+    int64_t counts[numPropertyCounts] = {numBadStates, numConstraints,
+                                         numJustice, numFairness};
+    hwModule->setAttr(
+        ondo::OndoDialect::getAIGERPropertyCountsAttrName(),
+        builder.getDenseI64ArrayAttr(
+            ArrayRef<int64_t>(counts).take_front(numWrittenPropertyCounts)));
+  }
   builder.setInsertionPointToStart(hwModule.getBodyBlock());
   return hwModule;
 }

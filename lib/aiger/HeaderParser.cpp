@@ -49,9 +49,11 @@ LogicalResult AIGERParser::parseHeader() {
     if (count.where)
       *count.where = loc;
   }
-  for (Count &count : optional)
+  for (Count &count : optional) {
+    numWrittenPropertyCounts += lexer.peekToken().is(TokenKind::Number);
     if (failed(parseOptionalNumber(count.field, &loc)))
       return emitError(loc, count.message);
+  }
   if (failed(parseNewLine()))
     return failure();
 

@@ -57,6 +57,7 @@ ImportAIGEROptions ImportAIGEROptions::keepEverything() {
   options.keepInitialValues = true;
   options.buildLiveness = true;
   options.keepComment = true;
+  options.keepHeader = true;
   return options;
 }
 

@@ -61,6 +61,11 @@ struct ImportCLOptions {
       llvm::cl::desc("Keep the comment section on the module's comment "
                      "attribute"),
       llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
+  llvm::cl::opt<bool> keepHeader{
+      "aiger-keep-header",
+      llvm::cl::desc("Record the header's form (its property counts) on the "
+                     "module, for the export to write it back so"),
+      llvm::cl::init(false), llvm::cl::cat(getAIGERTranslationCategory())};
   using Locations = ImportAIGEROptions::Locations;
   llvm::cl::opt<Locations> locations{
       "aiger-locations",
@@ -98,6 +103,7 @@ ImportAIGEROptions varn::aiger::getImportAIGERCLOptions() {
   options.locations = cl.locations;
   options.maxObjects = cl.maxObjects;
   options.keepComment = cl.keepComment;
+  options.keepHeader = cl.keepHeader;
   return options;
 }
 
@@ -117,6 +123,7 @@ void varn::aiger::setImportAIGERCLDefaults(
   setUnlessGiven(cl.locations, defaults.locations);
   setUnlessGiven(cl.maxObjects, defaults.maxObjects);
   setUnlessGiven(cl.keepComment, defaults.keepComment);
+  setUnlessGiven(cl.keepHeader, defaults.keepHeader);
 }
 
 void varn::aiger::registerImportAIGERTranslationWithWriter(

@@ -92,6 +92,41 @@ ondo.module @m("a": i1, "b": i1) -> () {
 
 // -----
 
+// The AIGER header's property counts: at most four, each below 2^32, on a
+// module only.
+// expected-error@+1 {{'ondo.module' op has 5 AIGER property counts; a header holds at most 4 (B C J F)}}
+ondo.module @m() -> () attributes {ondo.aiger_property_counts = array<i64: 1, 0, 0, 0, 0>} {
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op has the AIGER property count -1, which a header cannot hold}}
+ondo.module @m() -> () attributes {ondo.aiger_property_counts = array<i64: 0, -1>} {
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op has the AIGER property count 4294967296, which a header cannot hold}}
+ondo.module @m() -> () attributes {ondo.aiger_property_counts = array<i64: 4294967296>} {
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'ondo.module' op has 'ondo.aiger_property_counts' that is not an array<i64>}}
+ondo.module @m() -> () attributes {ondo.aiger_property_counts = [1, 0]} {
+  ondo.output
+}
+
+// -----
+
+// expected-error@+1 {{'test.op' op has 'ondo.aiger_property_counts', which only an 'ondo.module' may carry}}
+"test.op"() {ondo.aiger_property_counts = array<i64: 1>} : () -> ()
+
+// -----
+
 // expected-error@+1 {{'ondo.module' op region #0 ('body') failed to verify constraint: region with 1 blocks}}
 "ondo.module"() ({
 }) {sym_name = "m", function_type = () -> (), input_names = [], output_names = []} : () -> ()

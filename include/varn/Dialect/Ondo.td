@@ -14,8 +14,28 @@ def Ondo_Dialect : Dialect {
   let name = "ondo";
   let cppNamespace = "::ondo";
   let summary = "Hardware modules, their ports and constants";
+  let description = [{
+    A module read from an AIGER file may carry the discardable attribute
+    `ondo.aiger_property_counts`: the property counts B, C, J and F as the
+    file's header wrote them, as many as it wrote (none to four), so that
+    the file can be written back with a header of the same form.
+
+    ```mlir
+    ondo.module @top() -> () attributes {ondo.aiger_property_counts = array<i64: 1, 0>} {
+      ondo.output
+    }
+    ```
+  }];
   // Folds to an integer produce an `ondo.constant`.
   let hasConstantMaterializer = 1;
+  let hasOperationAttrVerify = 1;
+  let extraClassDeclaration = [{
+    /// The name of the discardable attribute that holds the property counts
+    /// of the AIGER header a module was read from.
+    static constexpr ::llvm::StringLiteral getAIGERPropertyCountsAttrName() {
+      return ::llvm::StringLiteral("ondo.aiger_property_counts");
+    }
+  }];
 }
 
 class Ondo_Op<string mnemonic, list<Trait> traits = []>

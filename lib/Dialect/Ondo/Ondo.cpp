@@ -5,6 +5,8 @@
 
 #include "mlir/IR/DialectImplementation.h"
 
+#include <limits>
+
 using namespace mlir;
 using namespace ondo;
 
@@ -24,6 +26,29 @@ Operation *OndoDialect::materializeConstant(OpBuilder &builder,
   if (!attr || attr.getType() != type || !type.isSignlessInteger())
     return nullptr;
   return ConstantOp::create(builder, loc, type, attr);
+}
+
+LogicalResult OndoDialect::verifyOperationAttribute(Operation *op,
+                                                    NamedAttribute attr) {
+  if (attr.getName() != getAIGERPropertyCountsAttrName())
+    return success();
+  if (!isa<OndoModuleOp>(op))
+    return op->emitOpError("has '")
+           << attr.getName().getValue()
+           << "', which only an 'ondo.module' may carry";
+  auto counts = dyn_cast<DenseI64ArrayAttr>(attr.getValue());
+  if (!counts)
+    return op->emitOpError("has '")
+           << attr.getName().getValue() << "' that is not an array<i64>";
+  if (counts.size() > 4)
+    return op->emitOpError("has ")
+           << counts.size()
+           << " AIGER property counts; a header holds at most 4 (B C J F)";
+  for (int64_t count : counts.asArrayRef())
+    if (count < 0 || count > std::numeric_limits<uint32_t>::max())
+      return op->emitOpError("has the AIGER property count ")
+             << count << ", which a header cannot hold";
+  return success();
 }
 
 //===----------------------------------------------------------------------===//
