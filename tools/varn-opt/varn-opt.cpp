@@ -15,6 +15,7 @@
 #include "InputLoader.h"
 #include "OutputFile.h"
 #include "OutputFormat.h"
+#include "PassVerifier.h"
 #include "ProgressMeter.h"
 #include "aiger/DiagnosticHandler.h"
 #include "aiger/ExportAIGER.h"
@@ -72,10 +73,13 @@ static void assumeVerifiedWhenVerified(const MlirOptMainConfig &config) {
 
 using varn::driver::FileContent;
 
-/// Runs the pass pipeline of `config` on `op`, as MLIR's opt driver does.
+/// Runs the pass pipeline of `config` on `op`, as MLIR's opt driver does;
+/// `verifyOnThreads` verifies after each pass on threads
+/// (`runVerifyingOnThreads`), for a module that holds one large circuit.
 static LogicalResult runPassPipeline(Operation *op,
                                      const MlirOptMainConfig &config,
-                                     TimingScope &timing) {
+                                     TimingScope &timing,
+                                     bool verifyOnThreads = false) {
   PassManager pm(op->getName(), OpPassManager::Nesting::Implicit);
   pm.enableVerifier(config.shouldVerifyPasses());
   if (failed(applyPassManagerCLOptions(pm)))
@@ -83,6 +87,8 @@ static LogicalResult runPassPipeline(Operation *op,
   pm.enableTiming(timing);
   if (failed(config.setupPassPipeline(pm)))
     return failure();
+  if (verifyOnThreads && config.shouldVerifyPasses())
+    return varn::driver::runVerifyingOnThreads(pm, op);
   return pm.run(op);
 }
 
@@ -114,7 +120,8 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
       return failure();
     loadTiming.stop();
 
-    if (failed(runPassPipeline(*module, config, timing)))
+    if (failed(runPassPipeline(*module, config, timing,
+                               /*verifyOnThreads=*/aigerInput)))
       return failure();
 
     TimingScope outputTiming = timing.nest("Output");
