@@ -48,7 +48,7 @@ InputKind varn::driver::classifyInput(StringRef data, StringRef name) {
 OwningOpRef<ModuleOp>
 varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
                           const aiger::ImportAIGEROptions &options,
-                          StringRef name) {
+                          StringRef name, bool verify) {
   StringRef data =
       sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID())->getBuffer();
   OwningOpRef<ModuleOp> module;
@@ -69,7 +69,7 @@ varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
     if (!module)
       return nullptr;
   }
-  if (failed(varn::verifyConcurrently(*module)))
+  if (verify && failed(varn::verifyConcurrently(*module)))
     return nullptr;
   return module;
 }

@@ -62,12 +62,15 @@ InputKind classifyInput(llvm::StringRef data, llvm::StringRef name);
 /// input too), into a new module: an AIGER input (`classifyInput`) is
 /// imported with `options` (see `importAIGER`, which
 /// also reads compressed files); IR is parsed, its top level wrapped in a
-/// module when it is not one. Either is then verified. Reports every problem
+/// module when it is not one. Either is then verified, unless `verify` is
+/// false (for a caller that verifies it before anything reads it but passes
+/// that take an imported module as built). Reports every problem
 /// through the diagnostic handler of `context` (IR that MLIR's parser
 /// rejects draws an `InputKindNote`) and returns null.
 mlir::OwningOpRef<mlir::ModuleOp>
 loadCircuit(llvm::SourceMgr &sourceMgr, mlir::MLIRContext *context,
-            const aiger::ImportAIGEROptions &options, llvm::StringRef name);
+            const aiger::ImportAIGEROptions &options, llvm::StringRef name,
+            bool verify = true);
 
 /// While it lives, attaches to the first error reported in `context` the
 /// note "read as MLIR IR, text or bytecode, since it is not an AIGER file

@@ -22,8 +22,9 @@ namespace {
 /// would), and only after a pass that succeeded.
 class VerifyAfterPass : public PassInstrumentation {
 public:
-  explicit VerifyAfterPass(std::atomic<bool> &failedVerification)
-      : failedVerification(failedVerification) {}
+  VerifyAfterPass(std::atomic<bool> &failedVerification,
+                  std::atomic<bool> &verifiedWhole)
+      : failedVerification(failedVerification), verifiedWhole(verifiedWhole) {}
 
   /// The passes that run nested pipelines: after them the pass manager
   /// verifies their op alone, as the nested passes verified what they hold.
@@ -47,10 +48,13 @@ public:
                                                : verify(op);
     if (failed(verified))
       failedVerification.store(true);
+    else if (!adaptor)
+      verifiedWhole.store(true);
   }
 
 private:
   std::atomic<bool> &failedVerification;
+  std::atomic<bool> &verifiedWhole;
   std::thread::id runner = std::this_thread::get_id();
   std::mutex mutex;
   llvm::SmallPtrSet<Pass *, 4> adaptors;
@@ -58,15 +62,21 @@ private:
 } // namespace
 
 LogicalResult varn::driver::runVerifyingOnThreads(PassManager &pm,
-                                                  Operation *op) {
+                                                  Operation *op,
+                                                  bool *verifiedWhole) {
   MLIRContext *context = op->getContext();
-  if (!context->isMultithreadingEnabled() || context->hasActionHandler()) {
+  if (verifiedWhole)
+    *verifiedWhole = false;
+  // The handler that skips the passes after a failed verification would
+  // replace the context's own: then the pass manager verifies.
+  if (context->hasActionHandler()) {
     pm.enableVerifier(true);
     return pm.run(op);
   }
   pm.enableVerifier(false);
-  std::atomic<bool> failedVerification(false);
-  pm.addInstrumentation(std::make_unique<VerifyAfterPass>(failedVerification));
+  std::atomic<bool> failedVerification(false), verifiedOne(false);
+  pm.addInstrumentation(
+      std::make_unique<VerifyAfterPass>(failedVerification, verifiedOne));
   // Once a verification failed, no pass runs.
   context->registerActionHandler(
       [&](function_ref<void()> transform, const tracing::Action &action) {
@@ -77,5 +87,7 @@ LogicalResult varn::driver::runVerifyingOnThreads(PassManager &pm,
   context->registerActionHandler(nullptr);
   if (failedVerification.load())
     return failure();
+  if (verifiedWhole)
+    *verifiedWhole = verifiedOne.load();
   return result;
 }

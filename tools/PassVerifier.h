@@ -25,12 +25,18 @@ namespace driver {
 /// on: after each pass that succeeds, the op it ran on is verified, and a
 /// failed verification reports its errors and ends the pipeline (no further
 /// pass runs) with a failure. Verifying takes `varn::verifyConcurrently` for
-/// the passes run on the calling thread, and MLIR's verifier otherwise
-/// (passes on nested ops that run on threads of their own), or for all when
-/// the context has no multithreading or has an action handler of its own.
+/// the passes run on the calling thread (MLIR's verifier without
+/// multithreading), and MLIR's verifier for passes on nested ops that run
+/// on threads of their own. A context with an action handler of its own
+/// keeps it, and the pass manager verifies.
 /// Sets `pm`'s verifier off; the caller adds no instrumentation after this.
+/// `verifiedWhole`, when given, is set to whether a pass's op was verified
+/// with everything it holds (as it is unless the pipeline ran no pass but
+/// those that run nested pipelines), for a caller that then need not verify
+/// the module again before it writes it, when it holds one op besides.
 llvm::LogicalResult runVerifyingOnThreads(mlir::PassManager &pm,
-                                          mlir::Operation *op);
+                                          mlir::Operation *op,
+                                          bool *verifiedWhole = nullptr);
 
 } // namespace driver
 } // namespace varn

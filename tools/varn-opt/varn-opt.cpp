@@ -75,11 +75,13 @@ using varn::driver::FileContent;
 
 /// Runs the pass pipeline of `config` on `op`, as MLIR's opt driver does;
 /// `verifyOnThreads` verifies after each pass on threads
-/// (`runVerifyingOnThreads`), for a module that holds one large circuit.
+/// (`runVerifyingOnThreads`, which sets `verifiedWhole`), for a module that
+/// holds one large circuit.
 static LogicalResult runPassPipeline(Operation *op,
                                      const MlirOptMainConfig &config,
                                      TimingScope &timing,
-                                     bool verifyOnThreads = false) {
+                                     bool verifyOnThreads = false,
+                                     bool *verifiedWhole = nullptr) {
   PassManager pm(op->getName(), OpPassManager::Nesting::Implicit);
   pm.enableVerifier(config.shouldVerifyPasses());
   if (failed(applyPassManagerCLOptions(pm)))
@@ -88,7 +90,7 @@ static LogicalResult runPassPipeline(Operation *op,
   if (failed(config.setupPassPipeline(pm)))
     return failure();
   if (verifyOnThreads && config.shouldVerifyPasses())
-    return varn::driver::runVerifyingOnThreads(pm, op);
+    return varn::driver::runVerifyingOnThreads(pm, op, verifiedWhole);
   return pm.run(op);
 }
 
@@ -112,17 +114,28 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
   options.progress = progress.callback();
   auto attempt = [&](varn::aiger::ImportAIGEROptions::Locations locations) {
     options.locations = locations;
+    // The passes take an imported module as the import built it: the module
+    // is verified after them, and before it is written only when no pass
+    // verified it whole (its one hardware module with all it holds).
+    bool verifyAfterPasses = aigerInput && config.shouldVerifyPasses();
     TimingScope loadTiming =
         timing.nest(aigerInput ? "import AIGER file" : "Parser");
-    OwningOpRef<ModuleOp> module =
-        varn::driver::loadCircuit(sourceMgr, &context, options, inputName);
+    OwningOpRef<ModuleOp> module = varn::driver::loadCircuit(
+        sourceMgr, &context, options, inputName, !verifyAfterPasses);
     if (!module)
       return failure();
     loadTiming.stop();
 
+    bool verifiedWhole = false;
     if (failed(runPassPipeline(*module, config, timing,
-                               /*verifyOnThreads=*/aigerInput)))
+                               /*verifyOnThreads=*/aigerInput,
+                               &verifiedWhole)))
       return failure();
+    if (verifyAfterPasses && !verifiedWhole) {
+      TimingScope verifierTiming = timing.nest("Verifier");
+      if (failed(varn::verifyConcurrently(*module)))
+        return failure();
+    }
 
     TimingScope outputTiming = timing.nest("Output");
     LogicalResult written = success();

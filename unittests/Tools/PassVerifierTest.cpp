@@ -76,6 +76,8 @@ struct Case {
   /// The passes that ran, by index.
   std::vector<std::string> ran;
   std::vector<std::string> errors;
+  /// Whether a pass's op was verified with all it holds.
+  bool whole;
 };
 
 constexpr const char *brokenGate =
@@ -83,22 +85,27 @@ constexpr const char *brokenGate =
 
 TEST(PassVerifierTest, VerifiesAfterEachPassAsThePassManagerDoes) {
   const Case cases[] = {
-      {"valid passes", {Action::Keep, Action::Keep}, true, {"0", "1"}, {}},
+      {"valid passes", {Action::Keep, Action::Keep}, true, {"0", "1"}, {},
+       true},
+      {"no pass but the nested pipeline", {}, true, {}, {}, false},
       {"a pass breaks the module: the next one does not run",
        {Action::Keep, Action::Break, Action::Keep},
        false,
        {"0", "1"},
-       {brokenGate}},
+       {brokenGate},
+       false},
       {"the last pass breaks it",
        {Action::Keep, Action::Break},
        false,
        {"0", "1"},
-       {brokenGate}},
+       {brokenGate},
+       false},
       {"a pass fails: it is not verified",
        {Action::Fail, Action::Keep},
        false,
        {"0"},
-       {"gave up"}},
+       {"gave up"},
+       false},
   };
   for (bool threads : {true, false}) {
     for (const Case &c : cases) {
@@ -121,9 +128,12 @@ TEST(PassVerifierTest, VerifiesAfterEachPassAsThePassManagerDoes) {
       for (auto [index, action] : llvm::enumerate(c.passes))
         nested.addPass(
             std::make_unique<TestPass>(std::to_string(index), action, ran));
-      EXPECT_EQ(succeeded(varn::driver::runVerifyingOnThreads(pm, *module)),
+      bool whole = !c.whole;
+      EXPECT_EQ(succeeded(
+                    varn::driver::runVerifyingOnThreads(pm, *module, &whole)),
                 c.result)
           << name;
+      EXPECT_EQ(whole, c.whole) << name;
       EXPECT_EQ(ran, c.ran) << name;
       EXPECT_EQ(errors, c.errors) << name;
     }
