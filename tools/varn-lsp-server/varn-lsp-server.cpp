@@ -37,6 +37,8 @@ static constexpr const char *toolName = "varn-lsp-server";
 
 int main(int argc, char **argv) {
   varn::driver::installVersionPrinter(toolName);
+  // MlirLspServerMain registers its own options after this, which stay.
+  varn::driver::hideLibraryOptions();
   mlir::DialectRegistry registry;
   varn::registerHardwareDialects(registry);
   // Messages nested too deep would overflow the stack of the transport's
