@@ -74,7 +74,8 @@ RandomResult varn::sim::simulateRandom(const Circuit &circuit,
     }
     for (auto [index, bad] : llvm::enumerate(badStates)) {
       Lanes hit = valid & simulator.get(bad.literal);
-      if (!hit || (result.found && result.trace <= unsigned(llvm::countr_zero(hit))))
+      if (!hit ||
+          (result.found && result.trace <= unsigned(llvm::countr_zero(hit))))
         continue;
       result.found = true;
       result.trace = llvm::countr_zero(hit);
@@ -96,7 +97,9 @@ void varn::sim::writeRandomWitness(const Circuit &circuit,
   RandomLayout layout{circuit, options.seed};
   Simulator simulator(circuit);
   layout.start(simulator);
-  auto bit = [&](Lanes lanes) { return (lanes >> result.trace) & 1 ? '1' : '0'; };
+  auto bit = [&](Lanes lanes) {
+    return (lanes >> result.trace) & 1 ? '1' : '0';
+  };
   os << "1\nb" << result.badState << '\n';
   for (unsigned index = 0; index < circuit.registers.size(); ++index)
     os << bit(simulator.getRegister(index));

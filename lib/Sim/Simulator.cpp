@@ -1,7 +1,7 @@
 //===- Simulator.cpp - Bit-parallel simulation of a flat circuit ----------===//
 //
-// The first cycle's reset functions; the rest of a cycle is inline in the
-// header.
+// The first cycle's reset functions, in two and in three values; the rest of
+// a cycle is inline in the header.
 //
 //===----------------------------------------------------------------------===//
 
@@ -9,14 +9,30 @@
 
 using namespace varn::sim;
 
-void Simulator::applyResetFunctions() {
-  unsigned firstGate = circuit.firstGateSlot();
+/// Runs the first cycle's program on either simulator; `setGate` stores the
+/// value of gate `index`.
+template <typename Sim, typename SetGate>
+static void runResetProgram(Sim &simulator, SetGate setGate) {
+  const Circuit &circuit = simulator.getCircuit();
   for (ResetStep step : circuit.resetProgram) {
     if (step.isRegister) {
-      setRegister(step.index, get(circuit.registers[step.index].reset));
+      simulator.setRegister(step.index,
+                            simulator.get(circuit.registers[step.index].reset));
       continue;
     }
     auto [a, b] = circuit.gates[step.index];
-    values[firstGate + step.index] = get(a) & get(b);
+    setGate(step.index, simulator.get(a) & simulator.get(b));
   }
+}
+
+void Simulator::applyResetFunctions() {
+  Lanes *gates = values.data() + circuit.firstGateSlot();
+  runResetProgram(*this,
+                  [&](unsigned index, Lanes value) { gates[index] = value; });
+}
+
+void TernarySimulator::applyResetFunctions() {
+  Ternary *gates = values.data() + circuit.firstGateSlot();
+  runResetProgram(*this,
+                  [&](unsigned index, Ternary value) { gates[index] = value; });
 }

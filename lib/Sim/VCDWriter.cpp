@@ -75,20 +75,48 @@ VCDWriter::VCDWriter(const Circuit &circuit, llvm::raw_ostream &os,
   signals("outputs", circuit.outputs);
   signals("bad", circuit.badStates);
   signals("constraints", circuit.constraints);
+  // A justice property of several conditions shows each as NAME[N].
+  names.clear();
+  literals.clear();
+  for (const JusticeProperty &property : circuit.justice)
+    for (auto [index, condition] : llvm::enumerate(property.conditions)) {
+      names.push_back(property.conditions.size() == 1
+                          ? property.name
+                          : property.name + "[" + std::to_string(index) + "]");
+      literals.push_back(condition);
+    }
+  addScope("justice", names, literals);
+  signals("fairness", circuit.fairness);
   os << "$upscope $end\n$enddefinitions $end\n";
-  last.assign(variables.size(), 2);
+  last.assign(variables.size(), 0);
 }
 
-void VCDWriter::cycle(const Simulator &simulator, uint64_t cycle) {
+template <typename ValueOf>
+void VCDWriter::writeCycle(uint64_t cycle, ValueOf valueOf) {
   os << '#' << cycle << '\n';
   cycles = cycle + 1;
   for (auto [variable, previous] : llvm::zip(variables, last)) {
-    uint8_t value = (simulator.get(variable.literal) >> trace) & 1;
+    char value = valueOf(variable.literal);
     if (value == previous)
       continue;
     previous = value;
-    os << char('0' + value) << variable.id << '\n';
+    os << value << variable.id << '\n';
   }
+}
+
+void VCDWriter::cycle(const Simulator &simulator, uint64_t cycle) {
+  writeCycle(cycle, [&](Literal literal) {
+    return (simulator.get(literal) >> trace) & 1 ? '1' : '0';
+  });
+}
+
+void VCDWriter::cycle(const TernarySimulator &simulator, uint64_t cycle) {
+  writeCycle(cycle, [&](Literal literal) {
+    Ternary value = simulator.get(literal);
+    if ((value.ones >> trace) & 1)
+      return '1';
+    return (value.zeros >> trace) & 1 ? '0' : 'x';
+  });
 }
 
 void VCDWriter::finish() { os << '#' << cycles << '\n'; }

@@ -10,9 +10,12 @@
 #include "varn/Sim/Witness.h"
 
 #include <cctype>
+#include <optional>
+#include <type_traits>
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/ADT/bit.h"
@@ -89,6 +92,14 @@ struct NamedProperty {
   unsigned line, column;
 };
 
+/// Where an `x` value of a trace stands: a latch of the initial state, or an
+/// input of a cycle.
+struct XPlace {
+  bool latch;
+  unsigned index;
+  uint64_t cycle;
+};
+
 /// What one pass over a trace found, per trace of the word.
 struct PassResult {
   /// Traces in which every named bad state held at some cycle (before a
@@ -103,11 +114,55 @@ struct PassResult {
   /// Traces whose named justice properties hold on a loop (second pass).
   Lanes justiceHolds = allLanes;
   std::string justiceReason;
+  /// Traces where an X reached a decision (in three values only), and what
+  /// the first such decision was.
+  Lanes undecided = 0;
+  std::string undecidedReason;
   unsigned numX = 0;
   uint64_t cycles = 0;
   /// Whether the check ends here, the rest of the file unread.
   bool stop = false;
 };
+
+/// Whether a pass runs in three values.
+template <typename Sim>
+constexpr bool isTernary = std::is_same_v<Sim, TernarySimulator>;
+
+/// Both simulators' values read and written as three-valued ones; in two
+/// values, nothing is X.
+Ternary valueOf(const Simulator &simulator, Literal literal) {
+  return Ternary::of(simulator.get(literal));
+}
+Ternary valueOf(const TernarySimulator &simulator, Literal literal) {
+  return simulator.get(literal);
+}
+Ternary registerOf(const Simulator &simulator, unsigned index) {
+  return Ternary::of(simulator.getRegister(index));
+}
+Ternary registerOf(const TernarySimulator &simulator, unsigned index) {
+  return simulator.getRegister(index);
+}
+void setRegisterOf(Simulator &simulator, unsigned index, Ternary value) {
+  simulator.setRegister(index, value.ones);
+}
+void setRegisterOf(TernarySimulator &simulator, unsigned index, Ternary value) {
+  simulator.setRegister(index, value);
+}
+void setInputOf(Simulator &simulator, unsigned index, Ternary value) {
+  simulator.setInput(index, value.ones);
+}
+void setInputOf(TernarySimulator &simulator, unsigned index, Ternary value) {
+  simulator.setInput(index, value);
+}
+
+/// Marks the traces `lanes` undecided; `reason` names the first decision an
+/// X reached.
+void noteUndecided(PassResult &result, Lanes lanes,
+                   llvm::function_ref<std::string()> reason) {
+  if (!result.undecided)
+    result.undecidedReason = reason();
+  result.undecided |= lanes;
+}
 
 class WitnessChecker {
 public:
@@ -115,7 +170,10 @@ public:
                  const WitnessOptions &options, TraceObserver *observer)
       : circuit(circuit), options(options), observer(observer), lexer(source),
         simulator(circuit), badStates(circuit.getWitnessBadStates()),
-        unreachable(badStates.size() + circuit.justice.size(), 0) {}
+        unreachable(badStates.size() + circuit.justice.size(), 0) {
+    if (options.allGroundings)
+      ternary.emplace(circuit);
+  }
 
   WitnessVerdict run();
 
@@ -130,22 +188,44 @@ private:
   LogicalResult error(const Twine &message) {
     return errorAt(lexer.line, lexer.column, message);
   }
+  LogicalResult refute(unsigned line, const Twine &reason) {
+    verdict.status = WitnessVerdict::Status::Refuted;
+    verdict.message =
+        ("the witness at line " + Twine(line) + " is refuted: " + reason).str();
+    return failure();
+  }
   LogicalResult skipComments();
   LogicalResult expectNewline(const Twine &after);
   LogicalResult parseProperties(SmallVectorImpl<NamedProperty> &named);
-  LogicalResult parseInitialState(unsigned block, PassResult &result,
-                                  SmallVectorImpl<Lanes> &given,
+  template <typename Sim>
+  Ternary takeX(PassResult &result, unsigned block, XPlace place);
+  template <typename Sim>
+  LogicalResult parseInitialState(Sim &sim, unsigned block, PassResult &result,
+                                  SmallVectorImpl<Ternary> &given,
                                   SmallVectorImpl<bool> &fromFunction);
-  LogicalResult parseInputs(uint64_t cycle, unsigned block, PassResult &result);
-  LogicalResult checkResetFunctions(unsigned line, ArrayRef<Lanes> given);
-  LogicalResult checkGroundedResets(unsigned line, ArrayRef<Lanes> given,
-                                    ArrayRef<bool> fromFunction);
-  LogicalResult runPass(ArrayRef<NamedProperty> named, unsigned block,
+  template <typename Sim>
+  LogicalResult parseInputs(Sim &sim, uint64_t cycle, unsigned block,
+                            PassResult &result);
+  template <typename Sim>
+  LogicalResult checkResetFunctions(const Sim &sim, unsigned line,
+                                    ArrayRef<Ternary> given);
+  template <typename Sim>
+  LogicalResult
+  checkGroundedResets(Sim &sim, unsigned line, ArrayRef<Ternary> given,
+                      ArrayRef<bool> fromFunction, PassResult &result);
+  template <typename Sim>
+  LogicalResult runPass(Sim &sim, ArrayRef<NamedProperty> named, unsigned block,
                         bool loopPass, PassResult &result);
+  template <typename Sim>
+  LogicalResult runTrace(Sim &sim, ArrayRef<NamedProperty> named,
+                         unsigned block, PassResult &result, Lanes &confirmed);
   LogicalResult checkTrace(ArrayRef<NamedProperty> named, unsigned line,
                            bool &stop);
+  LogicalResult checkGroundings(ArrayRef<NamedProperty> named, unsigned line,
+                                bool &stop);
   std::string describe(ArrayRef<NamedProperty> named, const PassResult &result,
                        Lanes refuted) const;
+  std::string describeGrounding(uint64_t grounding, unsigned numX) const;
   std::string propertyName(bool justice, unsigned index) const;
 
   /// The value of the `x` value numbered `number` in this run of groundings.
@@ -167,6 +247,8 @@ private:
   TraceObserver *observer;
   WitnessLexer lexer;
   Simulator simulator;
+  /// The three-valued simulation, under `allGroundings`.
+  std::optional<TernarySimulator> ternary;
   const std::vector<Signal> &badStates;
   /// Per property (bad states, then justice), whether a witness whose
   /// first line is `0` named it.
@@ -174,7 +256,10 @@ private:
   /// The start of the trace being checked, for its second pass.
   WitnessLexer::Mark traceStart{};
   /// The state after the last cycle of the first pass.
-  std::vector<Lanes> finalState;
+  std::vector<Ternary> finalState;
+  /// Where the trace's first `x` values stand, numbered as `groundX` takes
+  /// them, for naming a grounding that refutes it.
+  SmallVector<XPlace, maxEnumeratedX> xPlaces;
   WitnessVerdict verdict;
   bool observed = false;
 };
@@ -246,13 +331,29 @@ WitnessChecker::parseProperties(SmallVectorImpl<NamedProperty> &named) {
   return success();
 }
 
+/// The value of the next `x` value of the trace, at `place`: in two values
+/// its grounding in this run, in three values X.
+template <typename Sim>
+Ternary WitnessChecker::takeX(PassResult &result, unsigned block,
+                              XPlace place) {
+  unsigned number = result.numX++;
+  if constexpr (isTernary<Sim>) {
+    if (number == xPlaces.size() && number < maxEnumeratedX)
+      xPlaces.push_back(place);
+    return Ternary();
+  } else {
+    return Ternary::of(groundX(number, block));
+  }
+}
+
 /// initial ::= ('0' | '1' | 'x'){L} '\n'
+template <typename Sim>
 LogicalResult
-WitnessChecker::parseInitialState(unsigned block, PassResult &result,
-                                  SmallVectorImpl<Lanes> &given,
+WitnessChecker::parseInitialState(Sim &sim, unsigned block, PassResult &result,
+                                  SmallVectorImpl<Ternary> &given,
                                   SmallVectorImpl<bool> &fromFunction) {
   size_t count = circuit.registers.size();
-  given.assign(count, 0);
+  given.assign(count, Ternary::of(0));
   fromFunction.assign(count, false);
   for (size_t index = 0; index < count; ++index) {
     int value = lexer.peek();
@@ -263,28 +364,26 @@ WitnessChecker::parseInitialState(unsigned block, PassResult &result,
       return error("expected '0', '1' or 'x' for the initial value of latch " +
                    Twine(index));
     const RegisterBit &bit = circuit.registers[index];
-    Lanes lanes = value == '1' ? allLanes : 0;
+    Ternary lanes = Ternary::of(value == '1' ? allLanes : 0);
     bool constant =
         bit.initial == InitialKind::Zero || bit.initial == InitialKind::One;
     if (constant) {
       Lanes fixed = bit.initial == InitialKind::One ? allLanes : 0;
-      if (value != 'x' && lanes != fixed)
+      if (value != 'x' && lanes.ones != fixed)
         return error("latch " + Twine(index) + " ('" + bit.name +
                      "') starts at " + Twine(fixed ? 1 : 0) + ", not " +
                      Twine(char(value)));
-      lanes = fixed;
+      lanes = Ternary::of(fixed);
     } else if (value == 'x') {
-      lanes = groundX(result.numX++, block);
       // Under all groundings, an `x` on a latch with a reset function is
       // that function's value, its only consistent grounding.
-      if (options.allGroundings && bit.initial == InitialKind::ResetFunction) {
-        --result.numX;
-        lanes = 0;
+      if (options.allGroundings && bit.initial == InitialKind::ResetFunction)
         fromFunction[index] = true;
-      }
+      else
+        lanes = takeX<Sim>(result, block, {true, unsigned(index), 0});
     }
     given[index] = lanes;
-    simulator.setRegister(index, lanes);
+    setRegisterOf(sim, index, lanes);
     lexer.advance();
   }
   if (lexer.peek() != '\n')
@@ -298,8 +397,9 @@ WitnessChecker::parseInitialState(unsigned block, PassResult &result,
 }
 
 /// inputs ::= ('0' | '1' | 'x'){I} '\n'
-LogicalResult WitnessChecker::parseInputs(uint64_t cycle, unsigned block,
-                                          PassResult &result) {
+template <typename Sim>
+LogicalResult WitnessChecker::parseInputs(Sim &sim, uint64_t cycle,
+                                          unsigned block, PassResult &result) {
   size_t count = circuit.inputs.size();
   for (size_t index = 0; index < count; ++index) {
     int value = lexer.peek();
@@ -307,17 +407,17 @@ LogicalResult WitnessChecker::parseInputs(uint64_t cycle, unsigned block,
       return error("the inputs of cycle " + Twine(cycle) + " have " +
                    Twine(index) + " values; the model has " + Twine(count) +
                    " inputs");
-    Lanes lanes;
+    Ternary lanes;
     if (value == '0')
-      lanes = 0;
+      lanes = Ternary::of(0);
     else if (value == '1')
-      lanes = allLanes;
+      lanes = Ternary::of(allLanes);
     else if (value == 'x')
-      lanes = groundX(result.numX++, block);
+      lanes = takeX<Sim>(result, block, {false, unsigned(index), cycle});
     else
       return error("expected '0', '1' or 'x' for input " + Twine(index) +
                    " in cycle " + Twine(cycle));
-    simulator.setInput(index, lanes);
+    setInputOf(sim, index, lanes);
     lexer.advance();
   }
   int next = lexer.peek();
@@ -334,17 +434,17 @@ LogicalResult WitnessChecker::parseInputs(uint64_t cycle, unsigned block,
 
 /// In the first cycle, every latch with a reset function must hold the
 /// function's value. `given` holds the initial state's values.
-LogicalResult WitnessChecker::checkResetFunctions(unsigned line,
-                                                  ArrayRef<Lanes> given) {
+template <typename Sim>
+LogicalResult WitnessChecker::checkResetFunctions(const Sim &sim, unsigned line,
+                                                  ArrayRef<Ternary> given) {
   for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
     if (bit.initial != InitialKind::ResetFunction)
       continue;
-    Lanes function = simulator.get(bit.reset);
-    Lanes differ = function ^ given[index];
+    Lanes differ = valueOf(sim, bit.reset).equals(given[index]).zeros;
     if (!differ)
       continue;
     unsigned lane = llvm::countr_zero(differ);
-    unsigned value = (given[index] >> lane) & 1;
+    unsigned value = (given[index].ones >> lane) & 1;
     return errorAt(line, index + 1,
                    "latch " + Twine(index) + " ('" + bit.name + "') is " +
                        Twine(value) +
@@ -356,45 +456,59 @@ LogicalResult WitnessChecker::checkResetFunctions(unsigned line,
 
 /// Under all groundings, the latches with a reset function take its value
 /// where the initial state says `x`, and must hold it elsewhere.
-LogicalResult WitnessChecker::checkGroundedResets(unsigned line,
-                                                  ArrayRef<Lanes> given,
-                                                  ArrayRef<bool> fromFunction) {
-  simulator.applyResetFunctions();
-  for (auto [index, bit] : llvm::enumerate(circuit.registers))
-    if (bit.initial == InitialKind::ResetFunction && !fromFunction[index] &&
-        simulator.getRegister(index) != given[index])
+template <typename Sim>
+LogicalResult WitnessChecker::checkGroundedResets(Sim &sim, unsigned line,
+                                                  ArrayRef<Ternary> given,
+                                                  ArrayRef<bool> fromFunction,
+                                                  PassResult &result) {
+  sim.applyResetFunctions();
+  for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
+    if (bit.initial != InitialKind::ResetFunction || fromFunction[index])
+      continue;
+    Ternary same = registerOf(sim, index).equals(given[index]);
+    if (same.zeros)
       return errorAt(line, index + 1,
                      "latch " + Twine(index) + " ('" + bit.name +
                          "') is not in the initial state its reset function "
                          "gives in the first cycle");
+    if (Lanes unknown = ~same.known())
+      noteUndecided(result, unknown, [&] {
+        return "the reset function of latch " + std::to_string(index) + " ('" +
+               bit.name + "')";
+      });
+  }
   return success();
 }
 
 /// One pass over the trace from `traceStart`: the first finds what the bad
 /// states and constraints do and the state after the last cycle, the second
 /// (`loopPass`) where the trace's loop starts and what holds on it.
-LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
+template <typename Sim>
+LogicalResult WitnessChecker::runPass(Sim &sim, ArrayRef<NamedProperty> named,
                                       unsigned block, bool loopPass,
                                       PassResult &result) {
-  SmallVector<Lanes> given;
+  SmallVector<Ternary> given;
   SmallVector<bool> fromFunction;
+  result.numX = 0;
   if (failed(skipComments()))
     return failure();
   unsigned initialLine = lexer.line;
-  if (failed(parseInitialState(block, result, given, fromFunction)))
+  if (failed(parseInitialState(sim, block, result, given, fromFunction)))
     return failure();
 
-  SmallVector<Lanes> hits(named.size(), 0);
+  // First pass: per named bad state, the traces where it held and those
+  // where it was X.
+  SmallVector<Lanes> hits(named.size(), 0), unknownHits(named.size(), 0);
   // Second pass: the traces whose loop has started, and per justice
   // condition and fairness constraint, the traces where it held on it.
-  Lanes inLoop = 0;
-  SmallVector<SmallVector<Lanes, 2>> conditionsSeen;
-  SmallVector<Lanes> fairnessSeen(circuit.fairness.size(), 0);
+  Ternary inLoop = Ternary::of(0);
+  SmallVector<SmallVector<Ternary, 2>> conditionsSeen;
+  SmallVector<Ternary> fairnessSeen(circuit.fairness.size(), Ternary::of(0));
   for (const NamedProperty &property : named)
     conditionsSeen.emplace_back(
         property.justice ? circuit.justice[property.index].conditions.size()
                          : 0,
-        0);
+        Ternary::of(0));
 
   Lanes alive = allLanes;
   uint64_t cycle = 0;
@@ -413,21 +527,28 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
     if (cycle >= options.maxCycles)
       return error("the trace is longer than the most cycles allowed (" +
                    Twine(options.maxCycles) + ", --max-cycles)");
-    if (failed(parseInputs(cycle, block, result)))
+    if (failed(parseInputs(sim, cycle, block, result)))
       return failure();
 
     if (cycle == 0 && options.allGroundings &&
-        failed(checkGroundedResets(initialLine, given, fromFunction)))
+        failed(
+            checkGroundedResets(sim, initialLine, given, fromFunction, result)))
       return failure();
-    simulator.evaluate();
+    sim.evaluate();
     if (cycle == 0 && !options.allGroundings &&
-        failed(checkResetFunctions(initialLine, given)))
+        failed(checkResetFunctions(sim, initialLine, given)))
       return failure();
     if (observer && !observed && !loopPass)
-      observer->cycle(simulator, cycle);
+      observer->cycle(sim, cycle);
 
     for (auto [index, constraint] : llvm::enumerate(circuit.constraints)) {
-      Lanes violated = alive & ~simulator.get(constraint.literal);
+      Ternary holds = valueOf(sim, constraint.literal);
+      if (Lanes unknown = alive & ~holds.known())
+        noteUndecided(result, unknown, [&, index = index] {
+          return "constraint c" + std::to_string(index) + " at cycle " +
+                 std::to_string(cycle);
+        });
+      Lanes violated = alive & holds.zeros;
       if (!violated)
         continue;
       if (!result.ended) {
@@ -438,23 +559,26 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
       alive &= ~violated;
     }
     if (loopPass) {
-      Lanes same = alive;
+      Ternary same = Ternary::of(alive);
       for (auto [index, state] : llvm::enumerate(finalState))
-        same &= ~(simulator.getRegister(index) ^ state);
-      inLoop |= same;
+        same = same & registerOf(sim, index).equals(state);
+      inLoop = inLoop | same;
       for (auto [property, seen] : llvm::zip(named, conditionsSeen))
         if (property.justice)
           for (auto [condition, lanes] :
                llvm::zip(circuit.justice[property.index].conditions, seen))
-            lanes |= inLoop & simulator.get(condition);
+            lanes = lanes | (inLoop & valueOf(sim, condition));
       for (auto [fairness, seen] : llvm::zip(circuit.fairness, fairnessSeen))
-        seen |= inLoop & simulator.get(fairness.literal);
+        seen = seen | (inLoop & valueOf(sim, fairness.literal));
     } else {
-      for (auto [property, hit] : llvm::zip(named, hits))
-        if (!property.justice)
-          hit |= alive & simulator.get(badStates[property.index].literal);
+      for (auto [property, hit, unknown] : llvm::zip(named, hits, unknownHits))
+        if (!property.justice) {
+          Ternary bad = valueOf(sim, badStates[property.index].literal);
+          hit |= alive & bad.ones;
+          unknown |= alive & ~bad.known();
+        }
     }
-    simulator.latch();
+    sim.latch();
     // As the reference's checker does, a violated constraint ends the whole
     // check, the rest of the file unread.
     if (!alive) {
@@ -468,49 +592,59 @@ LogicalResult WitnessChecker::runPass(ArrayRef<NamedProperty> named,
     observed = true;
 
   if (!loopPass) {
-    for (auto [property, hit] : llvm::zip(named, hits)) {
+    for (auto [property, hit, unknown] : llvm::zip(named, hits, unknownHits)) {
       if (property.justice)
         continue;
       Lanes missed = result.allBadsHit & ~hit;
       if (missed && result.allBadsHit == allLanes)
         result.missedBad = property.index;
+      if (missed & unknown)
+        noteUndecided(result, missed & unknown, [&] {
+          return propertyName(false, property.index) +
+                 ", which no cycle certainly reaches";
+        });
       result.allBadsHit &= hit;
     }
     finalState.clear();
     for (size_t index = 0; index < circuit.registers.size(); ++index)
-      finalState.push_back(simulator.getRegister(index));
+      finalState.push_back(registerOf(sim, index));
     return success();
   }
 
-  result.justiceHolds = inLoop;
-  if (!inLoop)
+  Ternary holds = inLoop;
+  if (holds.zeros)
     result.justiceReason = "the state after the last cycle repeats no "
                            "earlier one, so the trace has no loop";
+  auto require = [&](Ternary seen, llvm::function_ref<std::string()> reason) {
+    Ternary next = holds & seen;
+    if ((next.zeros & ~holds.zeros) && result.justiceReason.empty())
+      result.justiceReason = reason();
+    holds = next;
+  };
   for (auto [property, seen] : llvm::zip(named, conditionsSeen)) {
     if (!property.justice)
       continue;
-    for (auto [number, lanes] : llvm::enumerate(seen)) {
-      if ((result.justiceHolds & ~lanes) && result.justiceReason.empty())
-        result.justiceReason = propertyName(true, property.index) +
-                               ": its condition " + std::to_string(number) +
-                               " is never true on the trace's loop";
-      result.justiceHolds &= lanes;
-    }
+    for (auto [number, lanes] : llvm::enumerate(seen))
+      require(lanes, [&] {
+        return propertyName(true, property.index) + ": its condition " +
+               std::to_string(number) + " is never true on the trace's loop";
+      });
   }
-  for (auto [fairness, lanes] : llvm::zip(circuit.fairness, fairnessSeen)) {
-    if ((result.justiceHolds & ~lanes) && result.justiceReason.empty())
-      result.justiceReason = "the fairness constraint " + fairness.name +
-                             " is never true on the trace's loop";
-    result.justiceHolds &= lanes;
-  }
+  for (auto [fairness, lanes] : llvm::zip(circuit.fairness, fairnessSeen))
+    require(lanes, [&] {
+      return "the fairness constraint " + fairness.name +
+             " is never true on the trace's loop";
+    });
+  result.justiceHolds = holds.ones;
+  if (Lanes unknown = ~holds.known())
+    noteUndecided(result, unknown,
+                  [] { return std::string("the trace's loop"); });
   return success();
 }
 
 std::string WitnessChecker::describe(ArrayRef<NamedProperty> named,
                                      const PassResult &result,
                                      Lanes refuted) const {
-  std::string prefix =
-      options.allGroundings ? "for a grounding of its 'x' values, " : "";
   std::string missedName;
   for (const NamedProperty &property : named)
     if (!property.justice) {
@@ -521,81 +655,150 @@ std::string WitnessChecker::describe(ArrayRef<NamedProperty> named,
     std::string id = "c" + std::to_string(result.violatedConstraint);
     const std::string &name =
         circuit.constraints[result.violatedConstraint].name;
-    return prefix + "constraint " + id +
-           (name == id ? "" : " ('" + name + "')") + " is violated at cycle " +
-           std::to_string(result.violationCycle) + " before " +
+    return "constraint " + id + (name == id ? "" : " ('" + name + "')") +
+           " is violated at cycle " + std::to_string(result.violationCycle) +
+           " before " +
            (refuted & ~result.allBadsHit ? missedName + " is reached"
                                          : "the trace's loop closes");
   }
   if (refuted & ~result.allBadsHit)
-    return prefix + missedName + " is not reached in the trace's " +
+    return missedName + " is not reached in the trace's " +
            std::to_string(result.cycles) +
            (result.cycles == 1 ? " cycle" : " cycles");
-  return prefix + result.justiceReason;
+  return result.justiceReason;
 }
 
-/// Checks the trace that follows a property line of result `1`, in as many
-/// passes as its groundings and justice properties need.
+/// Names grounding `grounding` (bit `n` the value of `x` value `n`) by the
+/// places of the `x` values it sets to 1.
+std::string WitnessChecker::describeGrounding(uint64_t grounding,
+                                              unsigned numX) const {
+  std::string ones;
+  for (unsigned number = 0; number < numX; ++number) {
+    if (!((grounding >> number) & 1))
+      continue;
+    const XPlace &place = xPlaces[number];
+    if (!ones.empty())
+      ones += ", ";
+    if (place.latch)
+      ones += "latch " + std::to_string(place.index) + " ('" +
+              circuit.registers[place.index].name + "')";
+    else
+      ones += "input " + std::to_string(place.index) + " ('" +
+              circuit.inputs[place.index] + "') of cycle " +
+              std::to_string(place.cycle);
+  }
+  if (ones.empty())
+    return "for the grounding of every 'x' as 0";
+  return "for the grounding of the 'x' at " + ones +
+         " as 1 and every other "
+         "as 0";
+}
+
+/// One run over the trace from `traceStart` on `sim`: its first pass, and
+/// the loop pass when it names a justice property; `confirmed` is the traces
+/// that confirm it.
+template <typename Sim>
+LogicalResult WitnessChecker::runTrace(Sim &sim, ArrayRef<NamedProperty> named,
+                                       unsigned block, PassResult &result,
+                                       Lanes &confirmed) {
+  if (failed(runPass(sim, named, block, /*loopPass=*/false, result)))
+    return failure();
+  // Traces that ended at a constraint count with what they hit before;
+  // the others need their justice properties to hold too.
+  confirmed = result.allBadsHit;
+  if (llvm::none_of(named, [](const NamedProperty &property) {
+        return property.justice;
+      }))
+    return success();
+  if (result.stop) {
+    confirmed &= ~result.ended;
+    return success();
+  }
+  WitnessLexer::Mark traceEnd = lexer.mark();
+  PassResult loop = result;
+  if (!lexer.rewind(traceStart))
+    return errorAt(0, 0,
+                   "cannot read the witness again for its justice loop: the "
+                   "input cannot seek");
+  if (failed(runPass(sim, named, block, /*loopPass=*/true, loop)))
+    return failure();
+  confirmed &= result.ended | loop.justiceHolds;
+  result.justiceHolds = loop.justiceHolds;
+  result.justiceReason = loop.justiceReason;
+  result.undecided = loop.undecided;
+  result.undecidedReason = loop.undecidedReason;
+  if (!lexer.rewind(traceEnd))
+    return errorAt(0, 0,
+                   "cannot read the witness again: the input cannot "
+                   "seek");
+  return success();
+}
+
+/// Checks the trace that follows a property line of result `1`.
 LogicalResult WitnessChecker::checkTrace(ArrayRef<NamedProperty> named,
                                          unsigned line, bool &stop) {
   traceStart = lexer.mark();
-  bool anyJustice = llvm::any_of(
-      named, [](const NamedProperty &property) { return property.justice; });
-  WitnessLexer::Mark traceEnd{};
-  unsigned blocks = 1;
-  for (unsigned block = 0; block < blocks; ++block) {
-    if (block && !lexer.rewind(traceStart))
-      return errorAt(0, 0,
-                     "cannot read the witness again for its next "
-                     "groundings: the input cannot seek");
-    PassResult result;
-    if (failed(runPass(named, block, /*loopPass=*/false, result)))
-      return failure();
-    verdict.cycles += result.cycles;
-    if (block == 0 && options.allGroundings) {
-      if (result.numX > maxEnumeratedX) {
-        verdict.status = WitnessVerdict::Status::Undecided;
-        verdict.message = "the witness at line " + std::to_string(line) +
-                          " has " + std::to_string(result.numX) +
-                          " 'x' values, more than the " +
-                          std::to_string(maxEnumeratedX) +
-                          " whose groundings --x-all enumerates";
-        return failure();
-      }
-      if (result.numX > patternedX)
-        blocks = 1u << (result.numX - patternedX);
-    }
-    // Traces that ended at a constraint count with what they hit before;
-    // the others need their justice properties to hold too.
-    Lanes confirmed = result.allBadsHit;
-    if (anyJustice) {
-      if (result.stop) {
-        confirmed &= ~result.ended;
-      } else {
-        traceEnd = lexer.mark();
-        PassResult loop = result;
-        if (!lexer.rewind(traceStart))
-          return errorAt(0, 0,
-                         "cannot read the witness again for its "
-                         "justice loop: the input cannot seek");
-        if (failed(runPass(named, block, /*loopPass=*/true, loop)))
-          return failure();
-        confirmed &= result.ended | loop.justiceHolds;
-        result.justiceHolds = loop.justiceHolds;
-        result.justiceReason = loop.justiceReason;
-        if (!lexer.rewind(traceEnd))
-          return errorAt(0, 0,
-                         "cannot read the witness again: the input "
-                         "cannot seek");
-      }
-    }
-    if (~confirmed) {
-      verdict.status = WitnessVerdict::Status::Refuted;
-      verdict.message = "the witness at line " + std::to_string(line) +
-                        " is refuted: " + describe(named, result, ~confirmed);
-      return failure();
-    }
+  if (options.allGroundings)
+    return checkGroundings(named, line, stop);
+  PassResult result;
+  Lanes confirmed;
+  if (failed(runTrace(simulator, named, /*block=*/0, result, confirmed)))
+    return failure();
+  verdict.cycles += result.cycles;
+  if (~confirmed)
+    return refute(line, describe(named, result, ~confirmed));
+  stop |= result.stop;
+  return success();
+}
+
+/// Checks the trace for every grounding of its `x` values: in one
+/// three-valued run, and where an X reaches a decision there, by
+/// enumerating the groundings, 64 at a time.
+LogicalResult WitnessChecker::checkGroundings(ArrayRef<NamedProperty> named,
+                                              unsigned line, bool &stop) {
+  xPlaces.clear();
+  PassResult result;
+  Lanes confirmed;
+  if (failed(runTrace(*ternary, named, /*block=*/0, result, confirmed)))
+    return failure();
+  verdict.cycles += result.cycles;
+  if (!result.undecided) {
+    ++verdict.threeValued;
+    if (~confirmed)
+      return refute(line, "for every grounding of its 'x' values, " +
+                              describe(named, result, ~confirmed));
     stop |= result.stop;
+    return success();
+  }
+  unsigned numX = result.numX;
+  if (numX > maxEnumeratedX) {
+    verdict.status = WitnessVerdict::Status::Undecided;
+    verdict.message = "the witness at line " + std::to_string(line) + " has " +
+                      std::to_string(numX) + " 'x' values, more than the " +
+                      std::to_string(maxEnumeratedX) +
+                      " whose groundings --x-all enumerates, and in three "
+                      "values an X reaches " +
+                      result.undecidedReason;
+    return failure();
+  }
+  ++verdict.enumerated;
+  verdict.groundings += uint64_t(1) << numX;
+  unsigned blocks = numX > patternedX ? 1u << (numX - patternedX) : 1;
+  for (unsigned block = 0; block < blocks; ++block) {
+    if (!lexer.rewind(traceStart))
+      return errorAt(0, 0,
+                     "cannot read the witness again for its groundings: the "
+                     "input cannot seek");
+    PassResult grounded;
+    if (failed(runTrace(simulator, named, block, grounded, confirmed)))
+      return failure();
+    if (~confirmed) {
+      uint64_t lane = llvm::countr_zero(~confirmed);
+      return refute(
+          line, describeGrounding(lane | uint64_t(block) << patternedX, numX) +
+                    ", " + describe(named, grounded, ~confirmed));
+    }
+    stop |= grounded.stop;
   }
   return success();
 }

@@ -80,8 +80,8 @@ varn::sim::witnessFromBuffer(llvm::StringRef text) {
   return std::make_unique<BufferSource>(text);
 }
 
-std::unique_ptr<WitnessSource>
-varn::sim::openWitnessFile(llvm::StringRef path, std::string &error) {
+std::unique_ptr<WitnessSource> varn::sim::openWitnessFile(llvm::StringRef path,
+                                                          std::string &error) {
   if (path == "-") {
     if (::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0)
       return std::make_unique<FileSource>(STDIN_FILENO, /*owned=*/false);

@@ -60,7 +60,8 @@ struct Options {
                         cl::aliasopt(witness), cl::cat(category)};
   cl::opt<bool> xAll{"x-all",
                      cl::desc("Check every grounding of the witness's 'x' "
-                              "values (up to 2^16), not only 0"),
+                              "values, not only 0: in three values, else "
+                              "by enumerating up to 2^16 groundings"),
                      cl::cat(category)};
   cl::opt<uint64_t> maxCycles{"max-cycles",
                               cl::desc("The longest trace a witness may have"),
@@ -156,8 +157,16 @@ static int checkWitness(const varn::sim::Circuit &circuit,
   case Status::Confirmed:
     outs() << toolName << ": " << name << ": confirmed (" << verdict.witnesses
            << (verdict.witnesses == 1 ? " witness, " : " witnesses, ")
-           << verdict.cycles
-           << (verdict.cycles == 1 ? " cycle)\n" : " cycles)\n");
+           << verdict.cycles << (verdict.cycles == 1 ? " cycle" : " cycles");
+    if (options.xAll) {
+      outs() << "; every grounding: " << verdict.threeValued
+             << " by three-valued simulation, " << verdict.enumerated
+             << " by enumeration";
+      if (verdict.enumerated)
+        outs() << " of " << verdict.groundings
+               << (verdict.groundings == 1 ? " grounding" : " groundings");
+    }
+    outs() << ")\n";
     return Confirmed;
   case Status::Refuted:
     outs() << toolName << ": " << name << ": " << verdict.message << "\n";

@@ -54,7 +54,8 @@ public:
   /// Gives every register its first state: 0 or 1, `uninitialized[i]` for
   /// uninitialised register bit `i` (and for those with a reset function,
   /// which `applyResetFunctions` overwrites).
-  template <typename UninitializedFn> void reset(UninitializedFn uninitialized) {
+  template <typename UninitializedFn>
+  void reset(UninitializedFn uninitialized) {
     for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
       Lanes lanes = 0;
       if (bit.initial == InitialKind::One)
@@ -90,6 +91,82 @@ private:
   const Circuit &circuit;
   std::vector<Lanes> values;
   std::vector<Lanes> nextState;
+};
+
+/// A value of 64 traces in three values: the traces where it is certainly 1,
+/// those where it is certainly 0, and in the others X, a value that depends
+/// on unknowns (a witness's `x` values).
+struct Ternary {
+  Lanes ones = 0, zeros = 0;
+
+  static Ternary of(Lanes lanes) { return {lanes, ~lanes}; }
+  /// The traces where the value is 0 or 1.
+  Lanes known() const { return ones | zeros; }
+  Ternary operator~() const { return {zeros, ones}; }
+  Ternary operator&(Ternary other) const {
+    return {ones & other.ones, zeros | other.zeros};
+  }
+  Ternary operator|(Ternary other) const {
+    return {ones | other.ones, zeros & other.zeros};
+  }
+  /// The traces where the two values are certainly equal, and those where
+  /// they certainly differ.
+  Ternary equals(Ternary other) const {
+    return {(ones & other.ones) | (zeros & other.zeros),
+            (ones & other.zeros) | (zeros & other.ones)};
+  }
+};
+
+/// The three-valued simulation of 64 traces, a cycle as `Simulator`'s: a
+/// value it finds 0 or 1 is that value under every choice of the unknowns,
+/// so one run stands for all of them where X reaches no decision.
+class TernarySimulator {
+public:
+  explicit TernarySimulator(const Circuit &circuit)
+      : circuit(circuit), values(circuit.getNumSlots()),
+        nextState(circuit.registers.size()) {
+    values[0] = Ternary::of(0);
+  }
+
+  const Circuit &getCircuit() const { return circuit; }
+
+  Ternary get(Literal literal) const {
+    Ternary value = values[literal >> 1];
+    return literal & 1 ? ~value : value;
+  }
+  void setInput(unsigned index, Ternary value) {
+    values[circuit.firstInputSlot() + index] = value;
+  }
+  Ternary getInput(unsigned index) const {
+    return values[circuit.firstInputSlot() + index];
+  }
+  void setRegister(unsigned index, Ternary value) {
+    values[circuit.firstRegisterSlot() + index] = value;
+  }
+  Ternary getRegister(unsigned index) const {
+    return values[circuit.firstRegisterSlot() + index];
+  }
+
+  /// As `Simulator::applyResetFunctions`.
+  void applyResetFunctions();
+
+  void evaluate() {
+    Ternary *out = values.data() + circuit.firstGateSlot();
+    for (auto [a, b] : circuit.gates)
+      *out++ = get(a) & get(b);
+  }
+
+  void latch() {
+    for (auto [index, bit] : llvm::enumerate(circuit.registers))
+      nextState[index] = get(bit.next);
+    std::copy(nextState.begin(), nextState.end(),
+              values.begin() + circuit.firstRegisterSlot());
+  }
+
+private:
+  const Circuit &circuit;
+  std::vector<Ternary> values;
+  std::vector<Ternary> nextState;
 };
 
 } // namespace sim

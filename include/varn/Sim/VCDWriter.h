@@ -24,15 +24,17 @@ namespace varn {
 namespace sim {
 
 /// A waveform of trace `trace` of the simulator: every input, latch,
-/// output, bad property and constraint as a one-bit variable named as the
-/// circuit names it, in a scope named after the module. The header is
-/// written at construction, each cycle as it comes, and the time step after
-/// the last cycle by `finish`.
+/// output, bad property, constraint, justice condition and fairness
+/// constraint as a one-bit variable named as the circuit names it, in a
+/// scope named after the module; a three-valued run shows its X as `x`. The
+/// header is written at construction, each cycle as it comes, and the time
+/// step after the last cycle by `finish`.
 class VCDWriter : public TraceObserver {
 public:
   VCDWriter(const Circuit &circuit, llvm::raw_ostream &os, unsigned trace = 0);
 
   void cycle(const Simulator &simulator, uint64_t cycle) override;
+  void cycle(const TernarySimulator &simulator, uint64_t cycle) override;
   /// Ends the dump after the last cycle seen.
   void finish();
 
@@ -43,12 +45,16 @@ private:
   };
   void addScope(llvm::StringRef scope, llvm::ArrayRef<std::string> names,
                 llvm::ArrayRef<Literal> literals);
+  /// Writes the time step of `cycle`: `valueOf` gives each literal's
+  /// character, '0', '1' or 'x'.
+  template <typename ValueOf> void writeCycle(uint64_t cycle, ValueOf valueOf);
 
   llvm::raw_ostream &os;
   unsigned trace;
   std::vector<Variable> variables;
-  /// Each variable's last value written: 0, 1, or 2 before the first.
-  std::vector<uint8_t> last;
+  /// Each variable's last value written ('0', '1' or 'x'; 0 before the
+  /// first).
+  std::vector<char> last;
   /// The cycles seen.
   uint64_t cycles = 0;
 };

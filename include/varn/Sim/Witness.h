@@ -21,6 +21,7 @@ namespace varn {
 namespace sim {
 
 class Simulator;
+class TernarySimulator;
 
 /// Where a witness's text comes from: read front to back in chunks, and
 /// read again from an earlier offset when a check needs a second pass.
@@ -47,18 +48,21 @@ struct WitnessOptions {
   /// The longest trace, in cycles, that a witness may have.
   uint64_t maxCycles = 10'000'000;
   /// Check every grounding of the `x` values instead of taking them as 0:
-  /// up to 2^16 groundings, 64 at a time.
+  /// first in one three-valued run, then, where an X reaches a decision, by
+  /// enumerating up to 2^16 groundings, 64 at a time.
   bool allGroundings = false;
 };
 
 /// Watches the cycles of the first trace a check simulates (trace 0 of the
-/// simulator's 64), for a waveform.
+/// simulator's 64), for a waveform: under `allGroundings`, the three-valued
+/// run.
 class TraceObserver {
 public:
   virtual ~TraceObserver();
   /// Cycle `cycle` has been evaluated: the inputs, registers and gates hold
   /// its values.
   virtual void cycle(const Simulator &simulator, uint64_t cycle) = 0;
+  virtual void cycle(const TernarySimulator &simulator, uint64_t cycle) = 0;
 };
 
 struct WitnessVerdict {
@@ -71,21 +75,27 @@ struct WitnessVerdict {
     /// error is at `line` and `column` (1-based; 0 when it is about the
     /// whole file).
     Malformed,
-    /// `allGroundings` found more `x` values than it enumerates.
+    /// `allGroundings` found an X reaching a decision in the three-valued
+    /// run and more `x` values than it enumerates.
     Undecided,
   };
   Status status = Status::Confirmed;
   std::string message;
   unsigned line = 0, column = 0;
-  /// The witnesses read, and the cycles simulated.
+  /// The witnesses read, and the cycles of their traces checked.
   unsigned witnesses = 0;
   uint64_t cycles = 0;
+  /// Under `allGroundings`: the traces decided by the three-valued run, and
+  /// those decided by enumerating `groundings` groundings in all.
+  unsigned threeValued = 0, enumerated = 0;
+  uint64_t groundings = 0;
 };
 
 /// Checks every witness of `source` on `circuit`, deciding as the AIGER
 /// reference's checker does: `x` on an input, an uninitialised latch or one
-/// with a reset function is 0 (or, with `allGroundings`, each value in
-/// turn), on a latch with a constant initial value it is that constant; a
+/// with a reset function is 0 (or, with `allGroundings`, each value: the
+/// trace must hold for every grounding), on a latch with a constant initial
+/// value it is that constant; a
 /// named bad property counts when it holds at any cycle, a justice property
 /// when the state after the last cycle repeats an earlier one and each of
 /// its conditions and every fairness constraint is true somewhere on that
