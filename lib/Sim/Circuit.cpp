@@ -12,13 +12,86 @@
 #include "varn/Dialect/Dialects.h"
 
 #include "mlir/IR/Diagnostics.h"
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/TypeSwitch.h"
+#include "llvm/Support/MathExtras.h"
 
 using namespace mlir;
 using namespace varn::sim;
 
 namespace {
+/// Where each value's bits start in the compiler's literals: open addressing
+/// on the value's address with linear probing, at most half full. Unlike a
+/// DenseMap it can fetch a value's entry ahead of its turn: each gate's
+/// entry is new, in a table too large for the caches, so its insertion
+/// would otherwise wait on memory.
+class OffsetTable {
+public:
+  static constexpr unsigned missing = ~0u;
+
+  /// Makes room for `count` more values.
+  void reserve(size_t count) {
+    if (2 * (size + count) > entries.size())
+      rehash(2 * (size + count));
+  }
+  unsigned lookup(Value value) const {
+    const void *key = value.getAsOpaquePointer();
+    for (size_t slot = home(key);; slot = (slot + 1) & mask()) {
+      if (entries[slot].key == key)
+        return entries[slot].offset;
+      if (!entries[slot].key)
+        return missing;
+    }
+  }
+  /// The value's entry, `missing` when it is new; valid until the next
+  /// insertion.
+  unsigned &entry(Value value) {
+    reserve(1);
+    const void *key = value.getAsOpaquePointer();
+    for (size_t slot = home(key);; slot = (slot + 1) & mask()) {
+      Entry &candidate = entries[slot];
+      if (candidate.key == key)
+        return candidate.offset;
+      if (!candidate.key) {
+        ++size;
+        candidate.key = key;
+        return candidate.offset = missing;
+      }
+    }
+  }
+  void prefetch(Value value) const {
+    __builtin_prefetch(&entries[home(value.getAsOpaquePointer())], 1);
+  }
+
+private:
+  struct Entry {
+    const void *key = nullptr;
+    unsigned offset = missing;
+  };
+  size_t mask() const { return entries.size() - 1; }
+  /// Fibonacci hashing: the top bits of the address times 2^64 / phi.
+  size_t home(const void *key) const {
+    return (uintptr_t(key) * 0x9E3779B97F4A7C15ull) >> shift;
+  }
+  void rehash(size_t atLeast) {
+    std::vector<Entry> old = std::move(entries);
+    size_t capacity = std::max<size_t>(llvm::PowerOf2Ceil(atLeast), 16);
+    shift = 64 - llvm::Log2_64(capacity);
+    entries.assign(capacity, Entry());
+    for (const Entry &moved : old) {
+      if (!moved.key)
+        continue;
+      size_t slot = home(moved.key);
+      while (entries[slot].key)
+        slot = (slot + 1) & mask();
+      entries[slot] = moved;
+    }
+  }
+
+  std::vector<Entry> entries;
+  unsigned shift = 64;
+  size_t size = 0;
+};
+
 /// Compiles one module; `Circuit::compile` is its entry.
 class CircuitCompiler {
 public:
@@ -31,22 +104,26 @@ private:
   LogicalResult collectInputs();
   LogicalResult collectOps();
   LogicalResult orderGates();
-  LogicalResult buildGate(mavo::aig::AndInverterOp gate);
+  bool collectInputBits(mavo::aig::AndInverterOp gate,
+                        SmallVectorImpl<ArrayRef<Literal>> &inputBits) const;
+  unsigned buildGate(mavo::aig::AndInverterOp gate,
+                     ArrayRef<ArrayRef<Literal>> inputBits);
   LogicalResult collectRegisters();
   LogicalResult collectProperties();
   LogicalResult orderResetFunctions();
 
   /// The literals of a value's bits, once it has them.
   ArrayRef<Literal> getBits(Value value) const {
-    auto it = offsets.find(value);
-    assert(it != offsets.end() && "value without literals");
-    return ArrayRef<Literal>(bits).slice(it->second, getWidth(value.getType()));
+    unsigned offset = offsets.lookup(value);
+    assert(offset != OffsetTable::missing && offset != onStack &&
+           "value without literals");
+    return ArrayRef<Literal>(bits).slice(offset, getWidth(value.getType()));
   }
   static unsigned getWidth(Type type) {
     return cast<IntegerType>(type).getWidth();
   }
   void setBits(Value value, ArrayRef<Literal> literals) {
-    offsets[value] = bits.size();
+    offsets.entry(value) = bits.size();
     bits.append(literals.begin(), literals.end());
   }
   Literal addGate(Literal a, Literal b) {
@@ -60,13 +137,19 @@ private:
            << type << ", which cannot be simulated (only integers and clocks)";
   }
 
+  /// The offset of a gate being ordered, which has no literals yet.
+  static constexpr unsigned onStack = OffsetTable::missing - 1;
+
   ondo::OndoModuleOp module;
   Circuit &circuit;
-  /// Where each value's bits start in `bits`.
-  llvm::DenseMap<Value, unsigned> offsets;
+  /// Where each value's bits start in `bits` (`onStack` for a gate being
+  /// ordered).
+  OffsetTable offsets;
   SmallVector<Literal> bits;
   SmallVector<rilt::CompRegOp> registerOps;
   SmallVector<mavo::aig::AndInverterOp> gateOps;
+  /// The `pesk` ops, in block order.
+  SmallVector<Operation *> propertyOps;
   /// The op of each register bit, for diagnostics.
   SmallVector<Operation *> registerBitOps;
   Value clock;
@@ -138,8 +221,11 @@ LogicalResult CircuitCompiler::collectOps() {
               return success();
             })
             .Case<pesk::AssertOp, pesk::AssumeOp, pesk::JusticeOp,
-                  pesk::FairnessOp, ondo::OutputOp>(
-                [](Operation *) { return success(); })
+                  pesk::FairnessOp>([&](Operation *property) {
+              propertyOps.push_back(property);
+              return success();
+            })
+            .Case([](ondo::OutputOp) { return success(); })
             .Default([](Operation *other) {
               return other->emitOpError("cannot be simulated");
             });
@@ -168,29 +254,43 @@ LogicalResult CircuitCompiler::collectOps() {
   return success();
 }
 
-/// Orders the gates depth first from each gate in block order, without
-/// recursion, so that every gate comes after its inputs.
+/// Orders the gates so that each follows its inputs: in block order while
+/// the block has them so (as the import writes them), and depth first,
+/// without recursion, from a gate with an input not built yet.
 LogicalResult CircuitCompiler::orderGates() {
-  // A gate is entered in `offsets` once it has its literals; `onStack`
-  // holds the gates being ordered.
-  llvm::DenseMap<Operation *, bool> onStack;
+  SmallVector<ArrayRef<Literal>, 4> inputBits;
+  // The gates being ordered, each with its next input to look at; they are
+  // entered in `offsets` as `onStack` until they have their literals.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
-  for (mavo::aig::AndInverterOp root : gateOps) {
-    if (offsets.count(root))
+  offsets.reserve(gateOps.size());
+  circuit.gates.reserve(gateOps.size());
+  // How many gates ahead the loop fetches a gate's entry.
+  constexpr size_t prefetchDistance = 16;
+  for (auto [index, root] : llvm::enumerate(gateOps)) {
+    if (index + prefetchDistance < gateOps.size())
+      offsets.prefetch(gateOps[index + prefetchDistance]);
+    unsigned &entry = offsets.entry(root);
+    if (entry != OffsetTable::missing)
       continue;
+    // Finding the inputs inserts nothing, so `entry` stays valid.
+    if (collectInputBits(root, inputBits)) {
+      entry = buildGate(root, inputBits);
+      continue;
+    }
+    entry = onStack;
     stack.push_back({root, 0});
-    onStack[root] = true;
     while (!stack.empty()) {
       auto &[gate, next] = stack.back();
       OperandRange inputs = gate.getInputs();
+      mavo::aig::AndInverterOp inner;
       for (; next < inputs.size(); ++next) {
-        Value input = inputs[next];
-        if (offsets.count(input))
+        unsigned offset = offsets.lookup(inputs[next]);
+        if (offset != OffsetTable::missing && offset != onStack)
           continue;
         // Every other defining op has given its literals already or was
         // rejected, so this is a gate.
-        auto inner = cast<mavo::aig::AndInverterOp>(input.getDefiningOp());
-        if (onStack.lookup(inner)) {
+        inner = cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp());
+        if (offset == onStack) {
           InFlightDiagnostic diag = gate.emitOpError(
               "is on a combinational cycle, which cannot be simulated");
           if (inner != gate)
@@ -199,38 +299,53 @@ LogicalResult CircuitCompiler::orderGates() {
         }
         break;
       }
-      if (next < inputs.size()) {
-        auto inner =
-            cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp());
-        onStack[inner] = true;
+      if (inner) {
+        offsets.entry(inner) = onStack;
         stack.push_back({inner, 0});
         continue;
       }
-      if (failed(buildGate(gate)))
-        return failure();
-      onStack[gate] = false;
+      (void)collectInputBits(gate, inputBits);
+      offsets.entry(gate) = buildGate(gate, inputBits);
       stack.pop_back();
     }
   }
   return success();
 }
 
-/// The gate's bits: per bit, the input literal itself for one input, else a
-/// chain of two-input gates.
-LogicalResult CircuitCompiler::buildGate(mavo::aig::AndInverterOp gate) {
+/// Whether every input of the gate has its literals; they are then in
+/// `inputBits`, one array per input.
+bool CircuitCompiler::collectInputBits(
+    mavo::aig::AndInverterOp gate,
+    SmallVectorImpl<ArrayRef<Literal>> &inputBits) const {
+  inputBits.clear();
   unsigned width = getWidth(gate.getType());
-  OperandRange inputs = gate.getInputs();
+  for (Value input : gate.getInputs()) {
+    unsigned offset = offsets.lookup(input);
+    if (offset == OffsetTable::missing || offset == onStack)
+      return false;
+    inputBits.push_back(ArrayRef<Literal>(bits).slice(offset, width));
+  }
+  return true;
+}
+
+/// The gate's bits: per bit, the input literal itself for one input, else a
+/// chain of two-input gates. Returns where they start in `bits`, the gate's
+/// entry in `offsets`.
+unsigned CircuitCompiler::buildGate(mavo::aig::AndInverterOp gate,
+                                    ArrayRef<ArrayRef<Literal>> inputBits) {
+  unsigned width = getWidth(gate.getType());
   ArrayRef<bool> inverted = gate.getInverted();
   SmallVector<Literal> literals;
   for (unsigned bit = 0; bit < width; ++bit) {
-    Literal result = getBits(inputs[0])[bit] ^ Literal(inverted[0]);
-    for (unsigned index = 1; index < inputs.size(); ++index)
-      result = addGate(result,
-                       getBits(inputs[index])[bit] ^ Literal(inverted[index]));
+    Literal result = inputBits[0][bit] ^ Literal(inverted[0]);
+    for (unsigned index = 1; index < inputBits.size(); ++index)
+      result =
+          addGate(result, inputBits[index][bit] ^ Literal(inverted[index]));
     literals.push_back(result);
   }
-  setBits(gate, literals);
-  return success();
+  unsigned offset = bits.size();
+  bits.append(literals.begin(), literals.end());
+  return offset;
 }
 
 /// The register's first state. Without a kept initial value it starts at 0,
@@ -279,7 +394,7 @@ LogicalResult CircuitCompiler::collectProperties() {
   }
   // With an enable, a bad state is "enabled and violated", and a constraint
   // holds wherever it is not enabled.
-  for (Operation &op : *module.getBodyBlock()) {
+  for (Operation *op : propertyOps) {
     if (auto assertOp = dyn_cast<pesk::AssertOp>(op)) {
       Literal property = getBits(assertOp.getProperty())[0];
       Literal bad =

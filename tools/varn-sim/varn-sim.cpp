@@ -11,6 +11,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "DisableFree.h"
 #include "DriverSupport.h"
 #include "InputLoader.h"
 #include "OutputFile.h"
@@ -25,6 +26,7 @@
 
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Support/FileUtilities.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
@@ -260,11 +262,14 @@ int main(int argc, char **argv) {
 
   DialectRegistry registry;
   varn::registerHardwareDialects(registry);
-  MLIRContext context(registry, MLIRContext::Threading::DISABLED);
-  context.loadAllAvailableDialects();
+  auto context =
+      std::make_unique<MLIRContext>(registry, MLIRContext::Threading::DISABLED);
+  context->loadAllAvailableDialects();
+  // The context outlives the process's last diagnostic.
+  llvm::scope_exit keepContext([&] { varn::driver::releaseAtExit(context); });
   SourceMgr sourceMgr;
-  varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, &context);
-  OwningOpRef<ModuleOp> module = loadModel(options.model, sourceMgr, context);
+  varn::aiger::WindowedDiagnosticHandler handler(sourceMgr, context.get());
+  OwningOpRef<ModuleOp> module = loadModel(options.model, sourceMgr, *context);
   if (!module)
     return Malformed;
   ondo::OndoModuleOp hwModule = findModule(*module, options.moduleName);
@@ -273,6 +278,8 @@ int main(int argc, char **argv) {
   FailureOr<varn::sim::Circuit> circuit = varn::sim::Circuit::compile(hwModule);
   if (failed(circuit))
     return Malformed;
+  // The simulation needs only the circuit.
+  varn::driver::releaseAtExit(module);
 
   std::unique_ptr<varn::driver::OutputFile> waveformFile;
   if (!options.vcd.empty()) {

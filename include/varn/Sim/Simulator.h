@@ -1,7 +1,7 @@
 //===- Simulator.h - Bit-parallel simulation of a flat circuit --*- C++ -*-===//
 //
 // Runs 64 independent traces of a compiled circuit at once, one bit of a
-// machine word per trace.
+// machine word per trace, in two values or in three.
 //
 //===----------------------------------------------------------------------===//
 
@@ -21,77 +21,6 @@ namespace sim {
 
 /// A word of 64 traces' values, trace `t` in bit `t`.
 using Lanes = uint64_t;
-
-/// The state of 64 traces. A cycle: set the inputs, `evaluate`, read what
-/// the cycle shows, then `latch` into the next cycle. Before the first
-/// cycle, `reset` gives the registers their first state.
-class Simulator {
-public:
-  explicit Simulator(const Circuit &circuit)
-      : circuit(circuit), values(circuit.getNumSlots(), 0),
-        nextState(circuit.registers.size(), 0) {}
-
-  const Circuit &getCircuit() const { return circuit; }
-
-  /// The value of a literal in every trace.
-  Lanes get(Literal literal) const {
-    return values[literal >> 1] ^ (Lanes(0) - (literal & 1));
-  }
-
-  void setInput(unsigned index, Lanes lanes) {
-    values[circuit.firstInputSlot() + index] = lanes;
-  }
-  Lanes getInput(unsigned index) const {
-    return values[circuit.firstInputSlot() + index];
-  }
-  void setRegister(unsigned index, Lanes lanes) {
-    values[circuit.firstRegisterSlot() + index] = lanes;
-  }
-  Lanes getRegister(unsigned index) const {
-    return values[circuit.firstRegisterSlot() + index];
-  }
-
-  /// Gives every register its first state: 0 or 1, `uninitialized[i]` for
-  /// uninitialised register bit `i` (and for those with a reset function,
-  /// which `applyResetFunctions` overwrites).
-  template <typename UninitializedFn>
-  void reset(UninitializedFn uninitialized) {
-    for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
-      Lanes lanes = 0;
-      if (bit.initial == InitialKind::One)
-        lanes = ~Lanes(0);
-      else if (bit.initial != InitialKind::Zero)
-        lanes = uninitialized(unsigned(index));
-      setRegister(index, lanes);
-    }
-  }
-
-  /// Sets the registers that start at their reset function to its value in
-  /// the first cycle; the inputs hold their first values.
-  void applyResetFunctions();
-
-  /// Computes every gate from the inputs and the registers.
-  void evaluate() {
-    Lanes *slots = values.data();
-    Lanes *out = slots + circuit.firstGateSlot();
-    for (auto [a, b] : circuit.gates)
-      *out++ = (slots[a >> 1] ^ (Lanes(0) - (a & 1))) &
-               (slots[b >> 1] ^ (Lanes(0) - (b & 1)));
-  }
-
-  /// Moves every register to its next state.
-  void latch() {
-    for (auto [index, bit] : llvm::enumerate(circuit.registers))
-      nextState[index] = get(bit.next);
-    std::copy(nextState.begin(), nextState.end(),
-              values.begin() + circuit.firstRegisterSlot());
-  }
-
-private:
-  const Circuit &circuit;
-  std::vector<Lanes> values;
-  std::vector<Lanes> nextState;
-};
 
 /// A value of 64 traces in three values: the traces where it is certainly 1,
 /// those where it is certainly 0, and in the others X, a value that depends
@@ -117,45 +46,90 @@ struct Ternary {
   }
 };
 
-/// The three-valued simulation of 64 traces, a cycle as `Simulator`'s: a
-/// value it finds 0 or 1 is that value under every choice of the unknowns,
-/// so one run stands for all of them where X reaches no decision.
-class TernarySimulator {
+/// `value`, inverted where `inverted` (0 or 1) is 1, without a branch.
+inline Lanes invertIf(Lanes value, Literal inverted) {
+  return value ^ (Lanes(0) - inverted);
+}
+inline Ternary invertIf(Ternary value, Literal inverted) {
+  Lanes swap = (value.ones ^ value.zeros) & (Lanes(0) - inverted);
+  return {value.ones ^ swap, value.zeros ^ swap};
+}
+/// The constant `one` in every trace.
+template <typename Value> Value constantValue(bool one);
+template <> inline Lanes constantValue<Lanes>(bool one) {
+  return one ? ~Lanes(0) : 0;
+}
+template <> inline Ternary constantValue<Ternary>(bool one) {
+  return Ternary::of(constantValue<Lanes>(one));
+}
+
+/// The state of 64 traces, in two values (`Simulator`) or three
+/// (`TernarySimulator`, where a value found 0 or 1 is that value under every
+/// choice of the unknowns). A cycle: set the inputs, `evaluate`, read what
+/// the cycle shows, then `latch` into the next cycle. Before the first
+/// cycle, `reset` gives the registers their first state.
+template <typename Value> class BasicSimulator {
 public:
-  explicit TernarySimulator(const Circuit &circuit)
-      : circuit(circuit), values(circuit.getNumSlots()),
-        nextState(circuit.registers.size()) {
-    values[0] = Ternary::of(0);
-  }
+  explicit BasicSimulator(const Circuit &circuit)
+      : circuit(circuit),
+        values(circuit.getNumSlots(), constantValue<Value>(false)),
+        nextState(circuit.registers.size()) {}
 
   const Circuit &getCircuit() const { return circuit; }
 
-  Ternary get(Literal literal) const {
-    Ternary value = values[literal >> 1];
-    return literal & 1 ? ~value : value;
+  /// The value of a literal in every trace.
+  Value get(Literal literal) const {
+    return invertIf(values[literal >> 1], literal & 1);
   }
-  void setInput(unsigned index, Ternary value) {
+
+  void setInput(unsigned index, Value value) {
     values[circuit.firstInputSlot() + index] = value;
   }
-  Ternary getInput(unsigned index) const {
+  Value getInput(unsigned index) const {
     return values[circuit.firstInputSlot() + index];
   }
-  void setRegister(unsigned index, Ternary value) {
+  void setRegister(unsigned index, Value value) {
     values[circuit.firstRegisterSlot() + index] = value;
   }
-  Ternary getRegister(unsigned index) const {
+  Value getRegister(unsigned index) const {
     return values[circuit.firstRegisterSlot() + index];
   }
 
-  /// As `Simulator::applyResetFunctions`.
-  void applyResetFunctions();
+  /// Gives every register its first state: 0 or 1, `uninitialized(i)` for
+  /// uninitialised register bit `i` (and for those with a reset function,
+  /// which `applyResetFunctions` overwrites).
+  template <typename UninitializedFn>
+  void reset(UninitializedFn uninitialized) {
+    for (auto [index, bit] : llvm::enumerate(circuit.registers)) {
+      Value value = constantValue<Value>(bit.initial == InitialKind::One);
+      if (bit.initial != InitialKind::Zero && bit.initial != InitialKind::One)
+        value = uninitialized(unsigned(index));
+      setRegister(index, value);
+    }
+  }
 
+  /// Sets the registers that start at their reset function to its value in
+  /// the first cycle; the inputs hold their first values.
+  void applyResetFunctions() {
+    Value *gates = values.data() + circuit.firstGateSlot();
+    for (ResetStep step : circuit.resetProgram) {
+      if (step.isRegister) {
+        setRegister(step.index, get(circuit.registers[step.index].reset));
+        continue;
+      }
+      auto [a, b] = circuit.gates[step.index];
+      gates[step.index] = get(a) & get(b);
+    }
+  }
+
+  /// Computes every gate from the inputs and the registers.
   void evaluate() {
-    Ternary *out = values.data() + circuit.firstGateSlot();
+    Value *out = values.data() + circuit.firstGateSlot();
     for (auto [a, b] : circuit.gates)
       *out++ = get(a) & get(b);
   }
 
+  /// Moves every register to its next state.
   void latch() {
     for (auto [index, bit] : llvm::enumerate(circuit.registers))
       nextState[index] = get(bit.next);
@@ -165,9 +139,12 @@ public:
 
 private:
   const Circuit &circuit;
-  std::vector<Ternary> values;
-  std::vector<Ternary> nextState;
+  std::vector<Value> values;
+  std::vector<Value> nextState;
 };
+
+using Simulator = BasicSimulator<Lanes>;
+using TernarySimulator = BasicSimulator<Ternary>;
 
 } // namespace sim
 } // namespace varn

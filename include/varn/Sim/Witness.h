@@ -10,6 +10,7 @@
 #define VARN_SIM_WITNESS_H
 
 #include "varn/Sim/Circuit.h"
+#include "varn/Sim/Simulator.h"
 
 #include "llvm/ADT/StringRef.h"
 
@@ -19,9 +20,6 @@
 
 namespace varn {
 namespace sim {
-
-class Simulator;
-class TernarySimulator;
 
 /// Where a witness's text comes from: read front to back in chunks, and
 /// read again from an earlier offset when a check needs a second pass.
