@@ -5,9 +5,10 @@
 // counterexample witnesses against it, runs it on random inputs, or writes
 // a waveform of either.
 //
-// Exit codes: 0 a confirmed witness (or no bad state on random inputs), 1 a
-// refuted witness (or a bad state reached), 2 a malformed witness or model
-// or a usage error, 3 a witness `--x-all` cannot decide.
+// Exit codes: 0 a confirmed witness (or no bad state or justice loop on
+// random inputs), 1 a refuted witness (or a bad state or justice loop
+// reached), 2 a malformed witness or model or a usage error, 3 a witness
+// `--x-all` cannot decide.
 //
 //===----------------------------------------------------------------------===//
 
@@ -219,7 +220,11 @@ static int runRandom(const varn::sim::Circuit &circuit, const Options &options,
   if (!result.found) {
     outs() << toolName << ": " << result.cyclesRun
            << (result.cyclesRun == 1 ? " cycle" : " cycles") << ", 64 traces: "
-           << "no bad property reached" << validity << "\n";
+           << "no bad property reached"
+           << (circuit.justice.empty()
+                   ? ""
+                   : ", no loop on which a justice property holds")
+           << validity << "\n";
     return 0;
   }
   auto file = varn::driver::OutputFile::open(toolName, options.output);
@@ -228,13 +233,19 @@ static int runRandom(const varn::sim::Circuit &circuit, const Options &options,
   varn::sim::writeRandomWitness(circuit, randomOptions, result, file->os());
   if (failed(file->keep()))
     return Malformed;
-  std::string id = "b" + std::to_string(result.badState);
-  const std::string &name = circuit.getWitnessBadStates()[result.badState].name;
+  std::string id =
+      (result.justice ? "j" : "b") + std::to_string(result.property);
+  const std::string &name =
+      result.justice ? circuit.justice[result.property].name
+                     : circuit.getWitnessBadStates()[result.property].name;
   errs() << toolName << ": " << id;
   if (name != id)
     errs() << " ('" << name << "')";
-  errs() << " reached at cycle " << result.cycle << " of trace " << result.trace
-         << " (64 traces)" << validity << "\n";
+  if (result.justice)
+    errs() << " holds on a loop closed after cycle " << result.cycle;
+  else
+    errs() << " reached at cycle " << result.cycle;
+  errs() << " of trace " << result.trace << " (64 traces)" << validity << "\n";
   return Refuted;
 }
 
@@ -248,9 +259,10 @@ int main(int argc, char **argv) {
           "Simulates hardware IR and checks counterexample witnesses\n\n"
           "  varn-sim MODEL -w WITNESS   check the witnesses of a file\n"
           "  varn-sim MODEL --random N   simulate N cycles of random inputs\n"
-          "\nExit codes: 0 confirmed (no bad state), 1 refuted (a bad state "
-          "reached), 2 a malformed witness or model or a usage error, 3 a "
-          "witness --x-all cannot decide.\n",
+          "\nExit codes: 0 confirmed (no bad state or justice loop), 1 "
+          "refuted (a bad state or justice loop reached), 2 a malformed "
+          "witness or model or a usage error, 3 a witness --x-all cannot "
+          "decide.\n",
           &errs()))
     return Malformed;
   bool checking = options.witness.getNumOccurrences();
