@@ -196,25 +196,48 @@ LogicalResult varn::driver::checkNotReplacingInput(StringRef toolName,
   return failure();
 }
 
-void varn::driver::keepEverythingForAIGEROutput(StringRef toolName) {
-  using varn::aiger::ImportAIGEROptions;
-  varn::aiger::setImportAIGERCLDefaults(ImportAIGEROptions::keepEverything());
-  // What the options drop, although the format can carry it. The justice
-  // and fairness sections are left to the import's own warning, which
-  // comes only when the file has them.
-  ImportAIGEROptions import = varn::aiger::getImportAIGERCLOptions();
-  varn::aiger::ExportAIGEROptions exported =
+void varn::driver::keepEverythingForAIGEROutput() {
+  varn::aiger::setImportAIGERCLDefaults(
+      varn::aiger::ImportAIGEROptions::keepEverything());
+}
+
+void varn::driver::warnLeftOut(StringRef toolName,
+                               const varn::aiger::ExportedParts &exported,
+                               bool importedComment) {
+  varn::aiger::ImportAIGEROptions import =
+      varn::aiger::getImportAIGERCLOptions();
+  varn::aiger::ExportAIGEROptions options =
       varn::aiger::getExportAIGERCLOptions();
-  SmallVector<StringRef, 3> dropped;
+  static constexpr StringLiteral byPasses = "dropped by the passes";
+  SmallVector<std::string, 4> leftOut;
+  auto add = [&](const Twine &part, StringRef why) {
+    leftOut.push_back((part + " (" + why + ")").str());
+  };
+  // A count and a noun, "1 justice property", "2 justice properties".
+  auto count = [](size_t n, StringRef one, StringRef many) {
+    return (Twine(n) + " " + (n == 1 ? one : many)).str();
+  };
+  // The import with initial values gives every register one, so a register
+  // without one comes from the passes.
   if (!import.keepInitialValues)
-    dropped.push_back("initial values (--aiger-initial-values=false)");
-  if (!import.keepComment && exported.comment.empty())
-    dropped.push_back("comment section (--aiger-keep-comment=false)");
-  if (!exported.symbolTable)
-    dropped.push_back("names (--aiger-no-names)");
-  if (dropped.empty())
+    add("initial values", "--aiger-initial-values=false");
+  else if (size_t n = exported.registersWithoutInitialValue)
+    add("initial values of " + count(n, "register", "registers"), byPasses);
+  StringRef liveness =
+      import.buildLiveness ? StringRef(byPasses) : "--aiger-liveness=false";
+  if (size_t n = exported.justiceLeftOut)
+    add(count(n, "justice property", "justice properties"), liveness);
+  if (size_t n = exported.fairnessLeftOut)
+    add(count(n, "fairness constraint", "fairness constraints"), liveness);
+  if (!import.keepComment && options.comment.empty())
+    add("comment section", "--aiger-keep-comment=false");
+  else if (importedComment && !exported.comment)
+    add("comment section", byPasses);
+  if (!options.symbolTable)
+    add("names", "--aiger-no-names");
+  if (leftOut.empty())
     return;
   errs() << toolName << ": warning: the AIGER output leaves out the input's ";
-  interleave(dropped, errs(), ", ");
+  interleave(leftOut, errs(), ", ");
   errs() << "\n";
 }

@@ -21,6 +21,7 @@
 namespace varn {
 namespace aiger {
 struct ExportAIGEROptions;
+struct ExportedParts;
 struct ImportAIGEROptions;
 } // namespace aiger
 
@@ -96,9 +97,17 @@ llvm::LogicalResult checkNotReplacingInput(llvm::StringRef toolName,
 
 /// Makes the import of an AIGER-to-AIGER run keep everything the format can
 /// carry (`ImportAIGEROptions::keepEverything`), except what the command
-/// line asks otherwise, and warns once, naming the options, when the
-/// options still drop a part of the circuit.
-void keepEverythingForAIGEROutput(llvm::StringRef toolName);
+/// line asks otherwise.
+void keepEverythingForAIGEROutput();
+
+/// Warns once, after the export of an AIGER-to-AIGER run, when the output
+/// leaves out a part of the input's circuit, naming each part and why: the
+/// option that dropped it, or the passes, which dropped what the import kept
+/// and `exported` no longer holds. `importedComment` tells whether the
+/// imported module had a comment section.
+void warnLeftOut(llvm::StringRef toolName,
+                 const varn::aiger::ExportedParts &exported,
+                 bool importedComment);
 
 } // namespace driver
 } // namespace varn

@@ -50,6 +50,21 @@ struct ExportAIGEROptions {
   bool xz = false;
 };
 
+/// What an export wrote of a circuit's parts beyond its gates, measured
+/// against what its module says the AIGER file it was read from held, for a
+/// caller that tells its user what a run from AIGER to AIGER left out.
+struct ExportedParts {
+  /// Registers written without an initial value of their own: as
+  /// uninitialised, or as starting at 0 when no register has one.
+  size_t registersWithoutInitialValue = 0;
+  /// The justice properties and fairness constraints that the module's
+  /// `ondo.aiger_property_counts` counts and the export does not write.
+  size_t justiceLeftOut = 0;
+  size_t fairnessLeftOut = 0;
+  /// Whether a comment section is written.
+  bool comment = false;
+};
+
 /// Writes `module` to `os` as an AIGER circuit.
 ///
 /// The module must verify. Its i1 input ports become the inputs, in port
@@ -62,17 +77,20 @@ struct ExportAIGEROptions {
 /// kind, a value that is not i1, a second clock, a combinational cycle, a
 /// name the symbol table cannot spell) is an error located at the op, and
 /// then nothing at all is written to `os`; so are options that ask for both
-/// gzip and xz, an error at the module.
+/// gzip and xz, an error at the module. After a success, `parts`, when
+/// given, tells what was written.
 llvm::LogicalResult exportAIGER(ondo::OndoModuleOp module,
                                 llvm::raw_ostream &os,
-                                const ExportAIGEROptions &options = {});
+                                const ExportAIGEROptions &options = {},
+                                ExportedParts *parts = nullptr);
 
 /// Writes the hardware module that `op` holds, the one named `moduleName`
 /// or, when that is empty, the only one, as `exportAIGER` does. When there is
 /// no such module, or more than one, reports an error and writes nothing.
 llvm::LogicalResult exportAIGER(mlir::Operation *op, llvm::StringRef moduleName,
                                 llvm::raw_ostream &os,
-                                const ExportAIGEROptions &options = {});
+                                const ExportAIGEROptions &options = {},
+                                ExportedParts *parts = nullptr);
 
 /// Registers the export's command-line options (`--aiger-ascii`,
 /// `--aiger-no-names`, `--aiger-module`, `--aiger-comment`, `--aiger-gzip`,
@@ -90,10 +108,12 @@ std::string getExportAIGERCLModuleName();
 
 /// Registers the translation "export-aiger" with MLIR's translation
 /// registry, with its command-line options; `progress` becomes the callback
-/// of its exports' options (`ExportAIGEROptions::progress`). The first call
+/// of its exports' options (`ExportAIGEROptions::progress`), and `exported`,
+/// when set, is told what each successful export wrote. The first call
 /// registers it; later calls do nothing.
 void registerExportAIGERTranslation(
-    std::function<void(double fraction)> progress = nullptr);
+    std::function<void(double fraction)> progress = nullptr,
+    std::function<void(const ExportedParts &parts)> exported = nullptr);
 
 } // namespace aiger
 } // namespace varn

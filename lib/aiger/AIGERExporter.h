@@ -35,7 +35,7 @@ public:
   AIGERExporter(::ondo::OndoModuleOp module, const ExportAIGEROptions &options)
       : module(module), options(options) {}
 
-  mlir::LogicalResult run(llvm::raw_ostream &os);
+  mlir::LogicalResult run(llvm::raw_ostream &os, ExportedParts *parts);
 
 private:
   // Checking and numbering.
@@ -60,6 +60,8 @@ private:
     if (options.progress)
       options.progress(start + 0.5 * index / count);
   }
+
+  void countParts(ExportedParts &parts);
 
   // Writing.
   void write(llvm::raw_ostream &os);
@@ -89,6 +91,8 @@ private:
   /// The register whose clock every other register must share.
   ::rilt::CompRegOp firstRegister;
   bool anyInitialValue = false;
+  /// Registers with neither an initial value nor the mark `uninitialized`.
+  size_t numWithoutInitialValue = 0;
   /// Gates that `and_inv` ops and enabled properties will add.
   uint64_t numGates = 0;
 };

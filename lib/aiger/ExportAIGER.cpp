@@ -14,7 +14,24 @@ using namespace mlir;
 using namespace varn::aiger;
 using namespace varn::aiger::detail;
 
-LogicalResult AIGERExporter::run(raw_ostream &os) {
+void AIGERExporter::countParts(ExportedParts &parts) {
+  parts.registersWithoutInitialValue = numWithoutInitialValue;
+  // The counts B, C, J and F as the file's header wrote them.
+  if (auto kept = module->getAttrOfType<DenseI64ArrayAttr>(
+          ondo::OndoDialect::getAIGERPropertyCountsAttrName())) {
+    auto leftOut = [&](size_t index, size_t written) -> size_t {
+      if (size_t(kept.size()) <= index)
+        return 0;
+      size_t held = kept[index];
+      return held > written ? held - written : 0;
+    };
+    parts.justiceLeftOut = leftOut(2, justice.size());
+    parts.fairnessLeftOut = leftOut(3, fairness.size());
+  }
+  parts.comment = !options.comment.empty() || module.getCommentAttr();
+}
+
+LogicalResult AIGERExporter::run(raw_ostream &os, ExportedParts *parts) {
   if (options.gzip && options.xz)
     return module.emitError("cannot compress with both gzip and xz");
   if (failed(collectPorts()) || failed(collectOps()) || failed(numberGates()))
@@ -26,6 +43,8 @@ LogicalResult AIGERExporter::run(raw_ostream &os) {
         [&](raw_ostream &compressed) { write(compressed); }, os);
   else
     write(os);
+  if (parts)
+    countParts(*parts);
   if (options.progress)
     options.progress(1);
   return success();
@@ -33,6 +52,7 @@ LogicalResult AIGERExporter::run(raw_ostream &os) {
 
 LogicalResult varn::aiger::exportAIGER(ondo::OndoModuleOp module,
                                        raw_ostream &os,
-                                       const ExportAIGEROptions &options) {
-  return AIGERExporter(module, options).run(os);
+                                       const ExportAIGEROptions &options,
+                                       ExportedParts *parts) {
+  return AIGERExporter(module, options).run(os, parts);
 }

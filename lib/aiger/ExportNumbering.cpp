@@ -86,7 +86,9 @@ LogicalResult AIGERExporter::collectRegister(rilt::CompRegOp reg) {
   }
   if (failed(checkName(reg, reg.getNameAttr(), "register name")))
     return failure();
-  anyInitialValue |= reg.getInitialAttr() || reg.getInitialValue();
+  bool hasInitialValue = reg.getInitialAttr() || reg.getInitialValue();
+  anyInitialValue |= hasInitialValue;
+  numWithoutInitialValue += !hasInitialValue && !reg.getUninitialized();
   registers.push_back(reg);
   return success();
 }

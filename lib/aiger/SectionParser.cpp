@@ -127,13 +127,15 @@ LogicalResult AIGERParser::parseLiteralSection(unsigned count,
   return success();
 }
 
-/// What the warnings about the liveness sections tell the user.
+/// What the warnings about the liveness sections tell the user. An import
+/// that keeps the header has their counts, and leaves it to the writer to
+/// say what it leaves out.
 static constexpr llvm::StringLiteral livenessNote =
     "use --aiger-liveness (ImportAIGEROptions::buildLiveness) to build them";
 
 /// justice ::= (size newline)^J ((literal newline)^size)^J
 LogicalResult AIGERParser::parseJustice() {
-  if (numJustice && !options.buildLiveness)
+  if (numJustice && !options.buildLiveness && !options.keepHeader)
     emitWarning(lexer.getPosition(),
                 "AIGER justice properties are not yet supported")
             .attachNote()
@@ -161,7 +163,7 @@ LogicalResult AIGERParser::parseJustice() {
 
 /// fairness ::= (literal newline)^F
 LogicalResult AIGERParser::parseFairness() {
-  if (numFairness && !options.buildLiveness)
+  if (numFairness && !options.buildLiveness && !options.keepHeader)
     emitWarning(lexer.getPosition(),
                 "AIGER fairness constraints are not yet supported")
             .attachNote()

@@ -213,11 +213,12 @@ static ondo::OndoModuleOp findModule(Operation *op, StringRef name) {
 
 LogicalResult varn::aiger::exportAIGER(Operation *op, StringRef moduleName,
                                       raw_ostream &os,
-                                      const ExportAIGEROptions &options) {
+                                      const ExportAIGEROptions &options,
+                                      ExportedParts *parts) {
   ondo::OndoModuleOp module = findModule(op, moduleName);
   if (!module)
     return failure();
-  return exportAIGER(module, os, options);
+  return exportAIGER(module, os, options, parts);
 }
 
 namespace {
@@ -295,14 +296,15 @@ static bool parsesIntoImplicitModule() {
 }
 
 void varn::aiger::registerExportAIGERTranslation(
-    std::function<void(double fraction)> progress) {
+    std::function<void(double fraction)> progress,
+    std::function<void(const ExportedParts &parts)> exported) {
   registerExportAIGERCLOptions();
   // Parses its input as MLIR's registration of a translation from IR does,
   // with a guard on the bytecode reader: a corrupt bytecode file ends in an
   // error.
   static TranslateRegistration toAIGER(
       "export-aiger", "export AIGER file",
-      [progress = std::move(progress)](
+      [progress = std::move(progress), exported = std::move(exported)](
           const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
           raw_ostream &os, MLIRContext *context) -> LogicalResult {
         DialectRegistry registry;
@@ -319,7 +321,12 @@ void varn::aiger::registerExportAIGERTranslation(
           return failure();
         ExportAIGEROptions options = getExportAIGERCLOptions();
         options.progress = progress;
-        return exportAIGER(op.get(), getExportAIGERCLModuleName(), os,
-                           options);
+        ExportedParts parts;
+        if (failed(exportAIGER(op.get(), getExportAIGERCLModuleName(), os,
+                               options, &parts)))
+          return failure();
+        if (exported)
+          exported(parts);
+        return success();
       });
 }

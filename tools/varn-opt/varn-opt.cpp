@@ -125,6 +125,12 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     if (!module)
       return failure();
     loadTiming.stop();
+    // Whether the import kept a comment; it puts the hardware module first.
+    Block *top = module->getBody();
+    auto imported = aigerInput && !top->empty()
+                        ? dyn_cast<ondo::OndoModuleOp>(top->front())
+                        : ondo::OndoModuleOp();
+    bool importedComment = imported && imported.getCommentAttr();
 
     bool verifiedWhole = false;
     if (failed(runPassPipeline(*module, config, timing,
@@ -148,9 +154,14 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
       varn::aiger::ExportAIGEROptions exportOptions =
           varn::aiger::getExportAIGERCLOptions();
       exportOptions.progress = progress.callback();
+      varn::aiger::ExportedParts parts;
       written = varn::aiger::exportAIGER(
           *module, varn::aiger::getExportAIGERCLModuleName(), os,
-          exportOptions);
+          exportOptions, &parts);
+      if (succeeded(written) && aigerInput) {
+        progress.erase();
+        varn::driver::warnLeftOut(toolName, parts, importedComment);
+      }
     }
     if (succeeded(written))
       varn::driver::releaseAtExit(module);
@@ -405,7 +416,7 @@ static LogicalResult optMain(int argc, char **argv) {
   // error does.
   bool fileLocationsFirst = false;
   if (aigerInput && format->content == FileContent::AIGER) {
-    varn::driver::keepEverythingForAIGEROutput(toolName);
+    varn::driver::keepEverythingForAIGEROutput();
     fileLocationsFirst = varn::driver::mayImportWithFileLocations(
         config.shouldVerifyDiagnostics());
   }

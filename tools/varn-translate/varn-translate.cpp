@@ -130,11 +130,13 @@ INPUT AND OUTPUT:
 /// Runs the driver, which writes bytecode when `emitBytecode` is set.
 /// `outputDiscardable` is set once it is known whether a failed
 /// translation's output is thrown away, so that the writer may write
-/// before the module is verified.
+/// before the module is verified; `aigerToAIGER` once it is known whether
+/// the run reads and writes AIGER, so that the export says what it left out.
 static LogicalResult translateMain(int argc, char **argv,
                                    const cl::opt<bool> &emitBytecode,
                                    varn::driver::ProgressMeter &progress,
-                                   bool &outputDiscardable) {
+                                   bool &outputDiscardable,
+                                   bool &aigerToAIGER) {
   cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
                                      cl::init("-"));
   cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
@@ -236,8 +238,9 @@ static LogicalResult translateMain(int argc, char **argv,
     return failure();
   if (aigerOutput) {
     varn::driver::setExportFormat(*format);
+    aigerToAIGER = aigerInput;
     if (aigerInput)
-      varn::driver::keepEverythingForAIGEROutput(toolName);
+      varn::driver::keepEverythingForAIGEROutput();
   }
   std::unique_ptr<MemoryBuffer> input = varn::driver::openInput(
       toolName, inputFilename, translationsRequested[0]->getInputAlignment());
@@ -359,8 +362,17 @@ int main(int argc, char **argv) {
       },
       showProgress, varn::aiger::ImportedModuleVerification::ByWriter);
   varn::aiger::registerAIGERInfoTranslation();
-  varn::aiger::registerExportAIGERTranslation(showProgress);
-  LogicalResult result =
-      translateMain(argc, argv, emitBytecode, progress, outputDiscardable);
+  // A run from AIGER to AIGER runs no passes: only options leave out a part
+  // of the circuit.
+  bool aigerToAIGER = false;
+  varn::aiger::registerExportAIGERTranslation(
+      showProgress, [&](const varn::aiger::ExportedParts &parts) {
+        if (!aigerToAIGER)
+          return;
+        progress.erase();
+        varn::driver::warnLeftOut(toolName, parts, /*importedComment=*/false);
+      });
+  LogicalResult result = translateMain(argc, argv, emitBytecode, progress,
+                                       outputDiscardable, aigerToAIGER);
   return succeeded(result) ? 0 : 1;
 }
