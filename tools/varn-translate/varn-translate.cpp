@@ -112,7 +112,8 @@ EXAMPLES:
       hardware IR to AIGER: binary, ASCII with --emit-aiger=aag
   varn-translate --import-aiger design.aig | varn-opt --cse | varn-translate --export-aiger -o smaller.aig
       AIGER to AIGER through IR (varn-opt design.aig --cse -o smaller.aig
-      does it in one process)
+      does it in one process, keeping what the default import drops:
+      initial values, justice and fairness, the comment section)
   varn-translate --aiger-info design.aig.gz
       a summary of an AIGER file: counts, levels, symbols, comment
 
@@ -175,7 +176,8 @@ static LogicalResult translateMain(int argc, char **argv,
                                         cl::desc("Translations to perform"));
   cl::opt<AIGERVariant> emitAIGER(
       "emit-aiger", cl::desc("The variant of AIGER that --export-aiger writes"),
-      cl::values(clEnumValN(AIGERVariant::Binary, "aig", "binary (default)"),
+      cl::values(clEnumValN(AIGERVariant::Binary, "aig",
+                            "binary (the default, except on a terminal)"),
                  clEnumValN(AIGERVariant::Ascii, "aag",
                             "ASCII, as --aiger-ascii")));
   cl::opt<bool> noProgress(
