@@ -222,9 +222,11 @@ static LogicalResult translateMain(int argc, char **argv,
   if (emitAIGER.getNumOccurrences())
     request.emitAIGER = emitAIGER;
   request.asciiFlag = !varn::aiger::getExportAIGERCLOptions().binary;
+  // Bytecode is the imported module's form; the summary is text whatever
+  // the flag. An export asked for bytecode is refused by the table.
   request.bytecode =
       emitBytecode &&
-      getLastTranslationName(translationsRequested) == "import-aiger";
+      getLastTranslationName(translationsRequested) != "aiger-info";
   request.splitInput = !inputSplitMarker.empty();
   // The output is opened first, so that the table knows whether it is a
   // terminal and an output that cannot be written fails before a large
