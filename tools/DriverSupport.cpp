@@ -2,6 +2,10 @@
 
 #include "DriverSupport.h"
 
+#include "varn/Bytecode/BytecodeWriter.h"
+
+#include "mlir/Bytecode/BytecodeWriter.h"
+
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Config/llvm-config.h"
@@ -28,6 +32,19 @@ void varn::driver::setUpDriver(const char *toolName) {
   installVersionPrinter(toolName);
   installOutOfMemoryHandler(toolName);
   installFatalErrorHandler(toolName);
+}
+
+static cl::opt<bool> useMLIRBytecodeWriter(
+    "mlir-bytecode-writer", cl::Hidden,
+    cl::desc("Write --emit-bytecode with MLIR's own bytecode writer"));
+
+LogicalResult varn::driver::writeBytecode(mlir::Operation *op, raw_ostream &os,
+                                          const mlir::BytecodeWriterConfig *config) {
+  if (config)
+    return mlir::writeBytecodeToFile(op, os, *config);
+  if (useMLIRBytecodeWriter)
+    return mlir::writeBytecodeToFile(op, os);
+  return varn::writeBytecode(op, os);
 }
 
 void varn::driver::installVersionPrinter(const char *toolName) {

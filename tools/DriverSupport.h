@@ -11,6 +11,17 @@
 #ifndef VARN_TOOLS_DRIVERSUPPORT_H
 #define VARN_TOOLS_DRIVERSUPPORT_H
 
+#include "llvm/Support/LogicalResult.h"
+
+namespace llvm {
+class raw_ostream;
+} // namespace llvm
+
+namespace mlir {
+class BytecodeWriterConfig;
+class Operation;
+} // namespace mlir
+
 namespace varn {
 namespace driver {
 
@@ -51,6 +62,14 @@ void installOutOfMemoryHandler(const char *toolName);
 /// removing the output file being written, instead of an abort and a crash
 /// report. `toolName` must outlive the process.
 void installFatalErrorHandler(const char *toolName);
+
+/// Writes `op` as MLIR bytecode for `--emit-bytecode`: with the project's
+/// writer (`varn::writeBytecode`), or with MLIR's when `config` is given (a
+/// version or resources that only MLIR's writer writes) or the hidden
+/// `--mlir-bytecode-writer` asks for it, which tests compare the two with.
+llvm::LogicalResult
+writeBytecode(mlir::Operation *op, llvm::raw_ostream &os,
+              const mlir::BytecodeWriterConfig *config = nullptr);
 
 } // namespace driver
 } // namespace varn

@@ -147,7 +147,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
     LogicalResult written = success();
     if (output == FileContent::IR) {
       if (config.shouldEmitBytecode())
-        written = writeBytecodeToFile(*module, os);
+        written = varn::driver::writeBytecode(*module, os);
       else
         module->print(os);
     } else {
@@ -273,12 +273,20 @@ static LogicalResult parseRunAndWriteIR(
   TimingScope outputTiming = timing.nest("Output");
   LogicalResult written = success();
   if (config.shouldEmitBytecode()) {
-    BytecodeWriterConfig writerConfig(fallbackResources);
-    if (std::optional<int64_t> version = config.bytecodeVersionToEmit())
-      writerConfig.setDesiredBytecodeVersion(*version);
-    if (config.shouldElideResourceDataFromBytecode())
-      writerConfig.setElideResourceDataFlag();
-    written = writeBytecodeToFile(op.get(), os, writerConfig);
+    // A version, and resources (of dialects that are not loaded, or elided),
+    // are left to MLIR's writer.
+    std::optional<int64_t> version = config.bytecodeVersionToEmit();
+    if (!version && !config.shouldElideResourceDataFromBytecode() &&
+        fallbackResources.getPrinters().empty()) {
+      written = varn::driver::writeBytecode(op.get(), os);
+    } else {
+      BytecodeWriterConfig writerConfig(fallbackResources);
+      if (version)
+        writerConfig.setDesiredBytecodeVersion(*version);
+      if (config.shouldElideResourceDataFromBytecode())
+        writerConfig.setElideResourceDataFlag();
+      written = varn::driver::writeBytecode(op.get(), os, &writerConfig);
+    }
   } else if (config.bytecodeVersionToEmit()) {
     written = emitError(UnknownLoc::get(&context))
               << "bytecode version while not emitting bytecode";

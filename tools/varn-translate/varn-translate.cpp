@@ -351,7 +351,7 @@ int main(int argc, char **argv) {
                            raw_ostream &output) -> LogicalResult {
         auto write = [&]() -> LogicalResult {
           if (emitBytecode)
-            return writeBytecodeToFile(*module, output);
+            return varn::driver::writeBytecode(*module, output);
           module->print(output, OpPrintingFlags().assumeVerified());
           return success();
         };
