@@ -2,7 +2,7 @@
 //
 // Reads each input that starts as MLIR bytecode does as the drivers read a
 // `.mlirbc` file: the hardware dialects registered, the bytecode reader
-// guarded (`varn::guardBytecodeReader`), the module verified after reading.
+// guarded (`varn::readGuarded`), the module verified after reading.
 // A read that fails must say why, and one that succeeds must not report an
 // error. Each hardware module of a module that reads is then exported as
 // AIGER, which must succeed or fail with an error, writing nothing.
@@ -39,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   sourceMgr->AddNewSourceBuffer(std::move(buffer), llvm::SMLoc());
 
   ParserConfig config(&context);
-  OwningOpRef<ModuleOp> module;
-  if (succeeded(guardBytecodeReader(config, input)))
-    module = parseSourceFile<ModuleOp>(sourceMgr, config);
+  OwningOpRef<Operation *> op = readGuarded(config, input, [&] {
+    return OwningOpRef<Operation *>(
+        parseSourceFile<ModuleOp>(sourceMgr, config).release());
+  });
+  OwningOpRef<ModuleOp> module(cast_if_present<ModuleOp>(op.release()));
   if (!module) {
     if (!errors.sawError())
       fuzz::fail("a bytecode read failed without an error");

@@ -62,12 +62,14 @@ varn::driver::loadCircuit(SourceMgr &sourceMgr, MLIRContext *context,
     varn::loadHardwareDialects(context);
     InputKindNote note(context, name);
     ParserConfig config(context, /*verifyAfterParse=*/false);
-    if (failed(varn::guardBytecodeReader(
-            config, *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID()))))
+    OwningOpRef<Operation *> op = varn::readGuarded(
+        config, *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID()), [&] {
+          return OwningOpRef<Operation *>(
+              parseSourceFile<ModuleOp>(sourceMgr, config).release());
+        });
+    if (!op)
       return nullptr;
-    module = parseSourceFile<ModuleOp>(sourceMgr, config);
-    if (!module)
-      return nullptr;
+    module = cast<ModuleOp>(op.release());
   }
   if (verify && failed(varn::verifyConcurrently(*module)))
     return nullptr;

@@ -115,6 +115,8 @@ def main():
     parser.add_argument("--opt", required=True, help="path of varn-opt")
     parser.add_argument("--translate", required=True,
                         help="path of varn-translate")
+    parser.add_argument("--opt-flag", action="append", default=[],
+                        help="a flag of varn-opt's runs; may be repeated")
     parser.add_argument("--cpu-seconds", type=float, default=1.0)
     parser.add_argument("--memory-mb", type=int, default=1024,
                         help="address-space limit; 0 for none (sanitizers)")
@@ -132,7 +134,7 @@ def main():
     memory = args.memory_mb * 1024 * 1024
     translate = args.translate
     drivers = {
-        "varn-opt": [args.opt],
+        "varn-opt": [args.opt] + args.opt_flag,
         "varn-translate": [translate, "--export-aiger"],
     }
 

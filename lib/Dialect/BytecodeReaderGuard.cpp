@@ -6,6 +6,9 @@
 #include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/Bytecode/BytecodeReaderConfig.h"
 #include "mlir/Bytecode/Encoding.h"
+#include "mlir/IR/BuiltinAttributes.h"
+#include "mlir/IR/BuiltinDialect.h"
+#include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Location.h"
 #include "llvm/ADT/DenseSet.h"
@@ -14,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 using namespace mlir;
 
@@ -26,6 +30,194 @@ struct GuardState {
   /// Entry reads so far and how many the input may need.
   uint64_t reads = 0;
   uint64_t maxReads;
+  uint64_t inputSize;
+};
+
+/// Codes of the builtin dialect's attributes and types in bytecode that the
+/// guard looks into.
+namespace builtin_code {
+constexpr uint64_t kIntegerType = 0;
+constexpr uint64_t kFileLineColLoc = 11;
+constexpr uint64_t kDenseArrayAttr = 17;
+constexpr uint64_t kDenseIntOrFPElementsAttr = 18;
+constexpr uint64_t kDenseStringElementsAttr = 19;
+constexpr uint64_t kFileLineColRange = 22;
+} // namespace builtin_code
+
+/// Checks a builtin dense array before it is built: MLIR's reader builds one
+/// of any element type and any size from any bytes, which its printer then
+/// reads past, or casts to a type it is not. Its element type must be an
+/// integer or a float type, its bytes must be as many as its elements take,
+/// and each element of a boolean array must be 0 or 1.
+static LogicalResult checkDenseArray(DialectBytecodeReader &reader,
+                                     Type elementType, uint64_t size,
+                                     ArrayRef<char> data) {
+  if (!isa<IntegerType, FloatType>(elementType))
+    return reader.emitError("bytecode dense array of ")
+           << elementType << " elements, which are not integers or floats";
+  if (size > data.size() ||
+      failed(DenseArrayAttr::verify([&] { return reader.emitError(); },
+                                    elementType, int64_t(size), data)))
+    return reader.emitError("bytecode dense array of ")
+           << size << " elements of " << elementType << " in " << data.size()
+           << " bytes";
+  if (!elementType.isInteger(1))
+    return success();
+  const char *flag = llvm::find_if(data, [](char c) { return c & ~1; });
+  if (flag != data.end())
+    return reader.emitError("bytecode boolean array holds the byte ")
+           << unsigned(uint8_t(*flag)) << " at element " << flag - data.begin()
+           << ", where only 0 and 1 are booleans";
+  return success();
+}
+
+/// Checks the bytes of builtin dense elements before they are built, which
+/// MLIR's reader takes on trust: they must hold the elements of the type.
+static LogicalResult checkDenseElements(DialectBytecodeReader &reader,
+                                        Type type, ArrayRef<char> data) {
+  auto shaped = dyn_cast_if_present<ShapedType>(type);
+  bool splat;
+  if (shaped && shaped.hasStaticShape() &&
+      shaped.getElementType().isIntOrIndexOrFloat() &&
+      DenseElementsAttr::isValidRawBuffer(shaped, data, splat))
+    return success();
+  return reader.emitError("bytecode dense elements of ")
+         << type << " in " << data.size() << " bytes that do not hold them";
+}
+
+/// The reader a dialect's bytecode interface reads one entry through: it
+/// hands every read on to MLIR's reader and notes whether a read failed or
+/// an error was reported. A failed read has reported its error, or stands
+/// for an entry that MLIR's reader reads again later (one nested too
+/// deeply); an entry that is not built although neither happened is one the
+/// interface refused silently.
+///
+/// In an entry of the builtin dialect, which MLIR's reader builds from what
+/// it reads without checking it, it also checks what the entry's code says
+/// the reads are: the counts by which the reader sizes its lists (each
+/// element takes a byte of the input at least), and the bytes of dense
+/// arrays and elements. Its integers after the code are such counts, except
+/// the width of an integer type and the lines and columns of locations.
+class EntryReader final : public DialectBytecodeReader {
+public:
+  EntryReader(DialectBytecodeReader &reader, bool builtin, bool type,
+              uint64_t inputSize)
+      : reader(reader), builtin(builtin), type(type), inputSize(inputSize) {}
+
+  /// Whether a read failed or an error was reported through this reader.
+  bool failedOrReported() const { return failedOrReportedFlag; }
+  /// The entry's first integer, its kind in the dialects that encode one.
+  std::optional<uint64_t> getCode() const { return code; }
+
+  InFlightDiagnostic emitError(const Twine &msg = {}) const override {
+    failedOrReportedFlag = true;
+    return reader.emitError(msg);
+  }
+  FailureOr<const DialectVersion *>
+  getDialectVersion(StringRef dialectName) const override {
+    return reader.getDialectVersion(dialectName);
+  }
+  MLIRContext *getContext() const override { return reader.getContext(); }
+  uint64_t getBytecodeVersion() const override {
+    return reader.getBytecodeVersion();
+  }
+
+  LogicalResult readAttribute(Attribute &result) override {
+    return note(reader.readAttribute(result));
+  }
+  LogicalResult readOptionalAttribute(Attribute &attr) override {
+    return note(reader.readOptionalAttribute(attr));
+  }
+  LogicalResult readType(Type &result) override {
+    LogicalResult read = note(reader.readType(result));
+    lastType = result;
+    return read;
+  }
+  LogicalResult readVarInt(uint64_t &result) override {
+    if (failed(note(reader.readVarInt(result))))
+      return failure();
+    uint64_t index = varInts++;
+    lastVarInt = result;
+    if (!index) {
+      code = result;
+      return success();
+    }
+    if (!builtin || !isCount(index))
+      return success();
+    if (result > inputSize)
+      return emitError("bytecode builtin ")
+             << (type ? "type" : "attribute") << " (code " << *code
+             << ") counts " << result << " elements in an input of "
+             << inputSize << " bytes";
+    // The strings of dense string elements, unless they are a splat, are
+    // as many as the type's elements.
+    auto shaped = dyn_cast_if_present<ShapedType>(lastType);
+    if (!type && code == builtin_code::kDenseStringElementsAttr && !result &&
+        shaped && shaped.hasStaticShape() &&
+        uint64_t(shaped.getNumElements()) > inputSize)
+      return emitError("bytecode dense string elements of ")
+             << shaped << " in an input of " << inputSize << " bytes";
+    return success();
+  }
+  LogicalResult readSignedVarInt(int64_t &result) override {
+    return note(reader.readSignedVarInt(result));
+  }
+  FailureOr<APInt> readAPIntWithKnownWidth(unsigned bitWidth) override {
+    return note(reader.readAPIntWithKnownWidth(bitWidth));
+  }
+  FailureOr<APFloat>
+  readAPFloatWithKnownSemantics(const llvm::fltSemantics &semantics) override {
+    return note(reader.readAPFloatWithKnownSemantics(semantics));
+  }
+  LogicalResult readString(StringRef &result) override {
+    return note(reader.readString(result));
+  }
+  /// A builtin dense array reads its element type, its size and then its
+  /// bytes, dense elements their type and then their bytes.
+  LogicalResult readBlob(ArrayRef<char> &result) override {
+    if (failed(note(reader.readBlob(result))))
+      return failure();
+    if (!builtin || type)
+      return success();
+    if (code == builtin_code::kDenseArrayAttr)
+      return note(checkDenseArray(*this, lastType, lastVarInt, result));
+    if (code == builtin_code::kDenseIntOrFPElementsAttr)
+      return note(checkDenseElements(*this, lastType, result));
+    return success();
+  }
+  LogicalResult readBool(bool &result) override {
+    return note(reader.readBool(result));
+  }
+
+private:
+  FailureOr<AsmDialectResourceHandle> readResourceHandle() override {
+    return note(reader.readResourceHandle<AsmDialectResourceHandle>());
+  }
+
+  /// Whether the `index`th integer of a builtin entry, after its code, is a
+  /// count.
+  bool isCount(uint64_t index) const {
+    if (type)
+      return code != builtin_code::kIntegerType;
+    if (code == builtin_code::kFileLineColRange)
+      return index == 1;
+    return code != builtin_code::kFileLineColLoc;
+  }
+
+  template <typename T>
+  T note(T result) {
+    failedOrReportedFlag |= failed(result);
+    return result;
+  }
+
+  DialectBytecodeReader &reader;
+  bool builtin, type;
+  uint64_t inputSize;
+  mutable bool failedOrReportedFlag = false;
+  uint64_t varInts = 0;
+  std::optional<uint64_t> code;
+  Type lastType;
+  uint64_t lastVarInt = 0;
 };
 
 /// An entry read, once MLIR's reader has loaded the entry's dialect: by the
@@ -47,9 +239,20 @@ LogicalResult guardedRead(GuardState &state, DialectBytecodeReader &reader,
         "bytecode attributes and types refer to each other without end");
   if (!state.reading.insert(&entry).second)
     return reader.emitError("bytecode ") << kind << " entry refers to itself";
-  entry = readEntry(*interface, reader);
+  EntryReader entryReader(reader, isa<BuiltinDialect>(dialect),
+                          std::is_same_v<T, Type>, state.inputSize);
+  entry = readEntry(*interface, entryReader);
   state.reading.erase(&entry);
-  return success(static_cast<bool>(entry));
+  if (entry)
+    return success();
+  if (entryReader.failedOrReported())
+    return failure();
+  InFlightDiagnostic diag = reader.emitError("malformed bytecode ")
+                            << kind << " entry of the '" << dialectName
+                            << "' dialect";
+  if (std::optional<uint64_t> code = entryReader.getCode())
+    diag << " (code " << *code << ")";
+  return diag;
 }
 } // namespace
 
@@ -178,6 +381,61 @@ static LogicalResult checkOffsetGroups(StructureReader &section,
   return success();
 }
 
+/// Checks that each string of the string section has a size of one at
+/// least, its terminating NUL, which MLIR's reader drops without looking:
+/// a size of 0 makes a string of the largest length.
+///
+/// strings ::= count(varint) size(varint){count} (byte* `\0`){count}
+template <typename FailFn>
+static LogicalResult checkStringSection(StructureReader &section,
+                                        FailFn fail) {
+  std::optional<uint64_t> strings = section.readVarInt();
+  if (!strings || *strings > section.size())
+    return success();
+  for (uint64_t i = 0; i < *strings; ++i) {
+    std::optional<uint64_t> size = section.readVarInt();
+    if (!size)
+      return success();
+    if (!*size)
+      return fail("bytecode string " + Twine(i) +
+                  " has size 0, without its terminating NUL");
+  }
+  return success();
+}
+
+/// Checks the count of operation names that the dialect section gives
+/// after its dialects, by which MLIR's reader sizes their table, against the
+/// bytes that remain: each name takes one at least.
+///
+/// dialects ::= count(varint) dialect{count} op-name-count(varint)
+///              op-name-group*
+/// dialect  ::= (name << 1 | has-version)(varint) version-section?
+template <typename FailFn>
+static LogicalResult checkDialectSection(StructureReader &section,
+                                         uint64_t version, FailFn fail) {
+  std::optional<uint64_t> dialects = section.readVarInt();
+  if (!dialects || *dialects > section.size() ||
+      version < bytecode::kElideUnknownBlockArgLocation)
+    return success();
+  for (uint64_t i = 0; i < *dialects; ++i) {
+    std::optional<uint64_t> name = section.readVarInt();
+    if (!name)
+      return success();
+    uint8_t id;
+    uint64_t alignment;
+    ArrayRef<uint8_t> contents;
+    if ((*name & 1) &&
+        (!section.readSection(id, alignment, 1, contents) || alignment != 1))
+      return success();
+  }
+  std::optional<uint64_t> opNames = section.readVarInt();
+  if (opNames && *opNames > section.size())
+    return fail("bytecode dialect section counts " + Twine(*opNames) +
+                " operation names in the " + Twine(section.size()) +
+                " bytes that remain");
+  return success();
+}
+
 namespace {
 /// What the IR section's walk keeps of an operation whose regions are
 /// being read: the reader of its regions (the section's, or a section of
@@ -195,21 +453,24 @@ struct RegionsBeingRead {
 /// Checks the counts of the IR section by which MLIR's reader sizes its
 /// containers before reading their elements (operations, blocks, values,
 /// block arguments, results, operands, successors, regions), each against
-/// the bytes that remain: every element takes one at least. Also checks
-/// that the top-level block has no arguments, which MLIR's reader has no
-/// values for. The walk stops, leaving the rest to MLIR's reader, where the
-/// section is cut short, at use-list orders, and for versions before native
-/// properties.
+/// the bytes that remain: every element takes one at least, the use-list
+/// orders' too. Also checks that the top-level block has no arguments, which
+/// MLIR's reader has no values for. The walk stops, leaving the rest to MLIR's reader, where
+/// the section is cut short and for versions before native properties.
 ///
 /// block     ::= (op-count << 1 | has-args)(varint)
-///               (arg-count(varint) arg{arg-count} has-use-list-orders(byte))?
-///               op{op-count}
+///               (arg-count(varint) arg{arg-count} has-use-list-orders(byte)
+///               use-lists(arg-count)?)? op{op-count}
 /// arg       ::= (type << 1 | has-location)(varint) location(varint)?
 /// op        ::= name(varint) mask(byte) location(varint) attributes(varint)?
 ///               properties(varint)? (count(varint) type(varint){count})?
 ///               (count(varint) operand(varint){count})?
 ///               (count(varint) successor(varint){count})?
+///               use-lists(result-count)?
 ///               (region-count << 1 | isolated)(varint)? regions
+/// use-lists(N) ::= count(varint, when N > 1) use-list{count, else 1}
+/// use-list  ::= value(varint, when N > 1) (size << 1 | pairs)(varint)
+///               index(varint){size}
 /// regions   ::= region{region-count}, inline or, when isolated, in a
 ///               section of their own
 /// region    ::= `0`(varint) | block-count(varint) value-count(varint)
@@ -243,6 +504,25 @@ static LogicalResult checkIR(StructureReader &section, uint64_t version,
     for (; n && walking; --n)
       walking = reader.readVarInt().has_value();
   };
+  // Reads the use-list orders of a range of `values` values.
+  auto readUseLists = [&](StructureReader &reader, uint64_t values) {
+    uint64_t lists = 1;
+    if (values > 1) {
+      if (failed(readCount(reader, "use-list orders")))
+        return failure();
+      lists = walking ? *count : 0;
+    }
+    for (; lists && walking; --lists) {
+      // The value, unless the range has one at most.
+      if (values > 1)
+        skipVarInts(reader, 1);
+      if (failed(readCount(reader, "uses", /*flagged=*/true)))
+        return failure();
+      if (walking)
+        skipVarInts(reader, *count >> 1);
+    }
+    return success();
+  };
   // Reads a block header, its count of operations into `state.ops`.
   auto readBlockHeader = [&](RegionsBeingRead &state, bool topLevel) {
     StructureReader &reader = *state.reader;
@@ -257,13 +537,15 @@ static LogicalResult checkIR(StructureReader &section, uint64_t version,
       return LogicalResult(fail("bytecode top-level block has arguments"));
     if (failed(readCount(reader, "block arguments")))
       return failure();
-    for (uint64_t arg = walking ? *count : 0; arg && walking; --arg) {
+    uint64_t args = walking ? *count : 0;
+    for (uint64_t arg = args; arg && walking; --arg) {
       std::optional<uint64_t> type = reader.readVarInt();
       walking = type && (!(*type & 1) || reader.readVarInt());
     }
-    // Use-list orders are left to MLIR's reader.
     std::optional<uint8_t> hasUseListOrders = reader.readByte();
-    walking = walking && hasUseListOrders && !*hasUseListOrders;
+    walking = walking && hasUseListOrders;
+    if (walking && *hasUseListOrders)
+      return readUseLists(reader, args);
     return success();
   };
 
@@ -281,6 +563,7 @@ static LogicalResult checkIR(StructureReader &section, uint64_t version,
         break;
       skipVarInts(reader, 1 + bool(*opMask & mask::kHasAttrs) +
                               bool(*opMask & mask::kHasProperties));
+      uint64_t results = 0;
       for (auto [bit, what] : {std::pair(mask::kHasResults, "results"),
                                std::pair(mask::kHasOperands, "operands"),
                                std::pair(mask::kHasSuccessors, "successors")}) {
@@ -288,10 +571,16 @@ static LogicalResult checkIR(StructureReader &section, uint64_t version,
           continue;
         if (failed(readCount(reader, what)))
           return failure();
-        if (walking)
-          skipVarInts(reader, *count);
+        if (!walking)
+          break;
+        if (bit == mask::kHasResults)
+          results = *count;
+        skipVarInts(reader, *count);
       }
-      if (!walking || (*opMask & mask::kHasUseListOrders))
+      if (walking && (*opMask & mask::kHasUseListOrders) &&
+          failed(readUseLists(reader, results)))
+        return failure();
+      if (!walking)
         break;
       if (!(*opMask & mask::kHasInlineRegions))
         continue;
@@ -392,11 +681,15 @@ static LogicalResult checkStructure(llvm::MemoryBufferRef input,
     switch (id) {
     case bytecode::Section::kString:
       name = "string";
-      elements = section.readVarInt().value_or(0);
+      elements = StructureReader(contents).readVarInt().value_or(0);
+      if (failed(checkStringSection(section, fail)))
+        return failure();
       break;
     case bytecode::Section::kDialect:
       name = "dialect";
-      elements = section.readVarInt().value_or(0);
+      elements = StructureReader(contents).readVarInt().value_or(0);
+      if (failed(checkDialectSection(section, *version, fail)))
+        return failure();
       break;
     case bytecode::Section::kProperties:
       name = "properties";
@@ -438,6 +731,7 @@ LogicalResult varn::guardBytecodeReader(ParserConfig &config,
   // Every entry takes a byte of the input at least, and MLIR's reader reads
   // one again only after deferring one it refers to.
   state->maxReads = 64 * inputSize + 1024;
+  state->inputSize = inputSize;
   BytecodeReaderConfig &bytecode = config.getBytecodeReaderConfig();
   bytecode.attachAttributeCallback(
       [state](DialectBytecodeReader &reader, StringRef dialectName,
@@ -458,4 +752,27 @@ LogicalResult varn::guardBytecodeReader(ParserConfig &config,
                        });
   });
   return success();
+}
+
+OwningOpRef<Operation *> varn::readGuarded(
+    ParserConfig &config, llvm::MemoryBufferRef input,
+    llvm::function_ref<OwningOpRef<Operation *>()> parse) {
+  if (failed(guardBytecodeReader(config, input)))
+    return nullptr;
+  bool reported = false;
+  OwningOpRef<Operation *> op;
+  {
+    // Notes errors and hands them on to the handlers before it.
+    ScopedDiagnosticHandler watch(config.getContext(), [&](Diagnostic &diag) {
+      reported |= diag.getSeverity() == DiagnosticSeverity::Error;
+      return failure();
+    });
+    op = parse();
+  }
+  if (!op && !reported && isBytecode(input))
+    emitError(FileLineColLoc::get(config.getContext(),
+                                  input.getBufferIdentifier(), 0, 0),
+              "malformed bytecode, which MLIR's reader refused without "
+              "saying why");
+  return op;
 }

@@ -311,12 +311,12 @@ void varn::aiger::registerExportAIGERTranslation(
         varn::registerHardwareDialects(registry);
         context->appendDialectRegistry(registry);
         ParserConfig config(context);
-        if (failed(varn::guardBytecodeReader(
-                config,
-                *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID()))))
-          return failure();
-        OwningOpRef<Operation *> op = parseSourceFileForTool(
-            sourceMgr, config, parsesIntoImplicitModule());
+        OwningOpRef<Operation *> op = varn::readGuarded(
+            config, *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID()),
+            [&] {
+              return parseSourceFileForTool(sourceMgr, config,
+                                            parsesIntoImplicitModule());
+            });
         if (!op)
           return failure();
         ExportAIGEROptions options = getExportAIGERCLOptions();

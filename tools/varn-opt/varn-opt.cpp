@@ -26,6 +26,7 @@
 #include "varn/Dialect/MavoPasses.h"
 #include "varn/Dialect/Dialects.h"
 
+#include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/Bytecode/BytecodeWriter.h"
 #include "mlir/Debug/CLOptionsSetup.h"
 #include "mlir/Debug/Counter.h"
@@ -245,17 +246,16 @@ static LogicalResult parseRunAndWriteIR(
   FallbackAsmResourceMap fallbackResources;
   ParserConfig parserConfig(&context, /*verifyAfterParse=*/false,
                             &fallbackResources);
-  if (failed(varn::guardBytecodeReader(
-          parserConfig, *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID()))))
-    return failure();
+  const MemoryBuffer &input =
+      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
   TimingScope parserTiming = timing.nest("Parser");
   OwningOpRef<Operation *> op;
   {
-    varn::driver::InputKindNote note(
-        &context, sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
-                      ->getBufferIdentifier());
-    op = parseSourceFileForTool(sourceMgr, parserConfig,
-                                !config.shouldUseExplicitModule());
+    varn::driver::InputKindNote note(&context, input.getBufferIdentifier());
+    op = varn::readGuarded(parserConfig, input, [&] {
+      return parseSourceFileForTool(sourceMgr, parserConfig,
+                                    !config.shouldUseExplicitModule());
+    });
   }
   parserTiming.stop();
   if (!op)
@@ -319,6 +319,37 @@ static LogicalResult runIR(std::unique_ptr<MemoryBuffer> input,
   }
   varn::driver::releaseAtExit(context);
   return result;
+}
+
+/// MLIR's opt main reads bytecode unguarded, so each bytecode chunk of
+/// `input` (split as `config` says) is read guarded first, in a context of
+/// its own; one that does not read ends the run with its error.
+static LogicalResult readBytecodeChunks(const MemoryBuffer &input,
+                                        DialectRegistry &registry,
+                                        const MlirOptMainConfig &config) {
+  // No chunk is bytecode where its magic number is nowhere.
+  if (!input.getBuffer().contains("ML\xefR"))
+    return success();
+  auto readChunk = [&](std::unique_ptr<MemoryBuffer> chunk, raw_ostream &) {
+    if (!isBytecode(*chunk))
+      return success();
+    MLIRContext context(registry);
+    context.allowUnregisteredDialects(config.shouldAllowUnregisteredDialects());
+    auto sourceMgr = std::make_shared<SourceMgr>();
+    MemoryBufferRef chunkRef = *chunk;
+    sourceMgr->AddNewSourceBuffer(std::move(chunk), SMLoc());
+    SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
+    ParserConfig parserConfig(&context, /*verifyAfterParse=*/false);
+    return success(bool(varn::readGuarded(parserConfig, chunkRef, [&] {
+      return parseSourceFileForTool(sourceMgr, parserConfig,
+                                    !config.shouldUseExplicitModule());
+    })));
+  };
+  raw_null_ostream os;
+  return splitAndProcessBuffer(
+      MemoryBuffer::getMemBuffer(input.getMemBufferRef(),
+                                 /*RequiresNullTerminator=*/false),
+      readChunk, os, config.inputSplitMarker(), config.outputSplitMarker());
 }
 
 /// What `--help` ends with.
@@ -432,7 +463,8 @@ static LogicalResult optMain(int argc, char **argv) {
     if (isPlainIRRun(config, *input)) {
       if (failed(runIR(std::move(input), registry, config, output->os())))
         return failure();
-    } else if (failed(MlirOptMain(output->os(), std::move(input), registry,
+    } else if (failed(readBytecodeChunks(*input, registry, config)) ||
+               failed(MlirOptMain(output->os(), std::move(input), registry,
                                   config))) {
       return failure();
     }
