@@ -55,12 +55,14 @@ static LogicalResult checkDenseArray(DialectBytecodeReader &reader,
   if (!isa<IntegerType, FloatType>(elementType))
     return reader.emitError("bytecode dense array of ")
            << elementType << " elements, which are not integers or floats";
-  if (size > data.size() ||
-      failed(DenseArrayAttr::verify([&] { return reader.emitError(); },
-                                    elementType, int64_t(size), data)))
+  if (size > data.size())
     return reader.emitError("bytecode dense array of ")
            << size << " elements of " << elementType << " in " << data.size()
            << " bytes";
+  if (failed(DenseArrayAttr::verify(
+          [&] { return reader.emitError("bytecode dense array: "); },
+          elementType, int64_t(size), data)))
+    return failure();
   if (!elementType.isInteger(1))
     return success();
   const char *flag = llvm::find_if(data, [](char c) { return c & ~1; });

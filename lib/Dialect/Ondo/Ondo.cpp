@@ -221,8 +221,14 @@ LogicalResult OndoModuleOp::verifyRegions() {
 //===----------------------------------------------------------------------===//
 
 LogicalResult OutputOp::verify() {
-  TypeRange expected =
-      (*this)->getParentOfType<OndoModuleOp>().getFunctionType().getResults();
+  // A module without a function type is its own verifier's to report, which
+  // may run beside this one.
+  TypeAttr typeAttr =
+      (*this)->getParentOfType<OndoModuleOp>().getFunctionTypeAttr();
+  auto type = typeAttr ? dyn_cast<FunctionType>(typeAttr.getValue()) : nullptr;
+  if (!type)
+    return success();
+  TypeRange expected = type.getResults();
   if (getOutputs().size() != expected.size())
     return emitOpError("has ") << getOutputs().size() << " operands for "
                                << expected.size() << " output ports";
