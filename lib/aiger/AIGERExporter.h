@@ -24,6 +24,16 @@ namespace detail {
 
 /// A property op of type `OpT`, its label, and the literal it contributes to
 /// its section (justice properties keep theirs in `justiceLiterals`).
+/// Values as keys by their address, hashed so that values defined near one
+/// another, as an op and the ops it reads mostly are, share the table's
+/// cache lines.
+struct LLVM_LIBRARY_VISIBILITY NearbyValueInfo : llvm::DenseMapInfo<mlir::Value> {
+  static unsigned getHashValue(mlir::Value value) {
+    return unsigned(reinterpret_cast<uintptr_t>(value.getAsOpaquePointer()) >>
+                    4);
+  }
+};
+
 template <typename OpT> struct LLVM_LIBRARY_VISIBILITY Property {
   OpT op;
   mlir::StringAttr label;
@@ -72,7 +82,7 @@ private:
   const ExportAIGEROptions &options;
 
   /// The literal of every i1 value of the module, once numbered.
-  llvm::DenseMap<mlir::Value, unsigned> literals;
+  llvm::DenseMap<mlir::Value, unsigned, NearbyValueInfo> literals;
   /// Each AND gate's two input literals; gate j defines the variable
   /// I + L + 1 + j.
   llvm::SmallVector<std::pair<unsigned, unsigned>> gates;
