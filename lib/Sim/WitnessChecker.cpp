@@ -472,9 +472,9 @@ LogicalResult WitnessChecker::checkGroundedResets(Sim &sim, unsigned line,
                          "') is not in the initial state its reset function "
                          "gives in the first cycle");
     if (Lanes unknown = ~same.known())
-      noteUndecided(result, unknown, [&] {
+      noteUndecided(result, unknown, [index = index, &name = bit.name] {
         return "the reset function of latch " + std::to_string(index) + " ('" +
-               bit.name + "')";
+               name + "')";
       });
   }
   return success();
@@ -599,8 +599,8 @@ LogicalResult WitnessChecker::runPass(Sim &sim, ArrayRef<NamedProperty> named,
       if (missed && result.allBadsHit == allLanes)
         result.missedBad = property.index;
       if (missed & unknown)
-        noteUndecided(result, missed & unknown, [&] {
-          return propertyName(false, property.index) +
+        noteUndecided(result, missed & unknown, [&, index = property.index] {
+          return propertyName(false, index) +
                  ", which no cycle certainly reaches";
         });
       result.allBadsHit &= hit;
@@ -625,14 +625,14 @@ LogicalResult WitnessChecker::runPass(Sim &sim, ArrayRef<NamedProperty> named,
     if (!property.justice)
       continue;
     for (auto [number, lanes] : llvm::enumerate(seen))
-      require(lanes, [&] {
-        return propertyName(true, property.index) + ": its condition " +
+      require(lanes, [&, index = property.index, number = number] {
+        return propertyName(true, index) + ": its condition " +
                std::to_string(number) + " is never true on the trace's loop";
       });
   }
   for (auto [fairness, lanes] : llvm::zip(circuit.fairness, fairnessSeen))
-    require(lanes, [&] {
-      return "the fairness constraint " + fairness.name +
+    require(lanes, [&name = fairness.name] {
+      return "the fairness constraint " + name +
              " is never true on the trace's loop";
     });
   result.justiceHolds = holds.ones;
