@@ -55,6 +55,9 @@ private:
   mlir::LogicalResult checkName(mlir::Operation *op, mlir::StringAttr name,
                                 const llvm::Twine &what);
   mlir::LogicalResult numberGates();
+  mlir::LogicalResult
+  numberCones(llvm::ArrayRef<::mavo::aig::AndInverterOp> roots,
+              bool &outOfOrder);
   unsigned addGateTree(llvm::MutableArrayRef<unsigned> leaves);
   void numberProperties();
   unsigned addGate(unsigned rhs0, unsigned rhs1);

@@ -189,18 +189,19 @@ unsigned AIGERExporter::addGateTree(MutableArrayRef<unsigned> leaves) {
   return leaves.front();
 }
 
-/// Numbers the gates depth first from each `and_inv` op in block order,
-/// without recursion, so that every gate comes after its operands. A module
-/// whose ops already stand in that order keeps its order.
-LogicalResult AIGERExporter::numberGates() {
-  gates.reserve(numGates);
+/// Numbers the gates of the cones of `roots` depth first, in the order of
+/// `roots`, without recursion, so that every gate comes after its operands;
+/// roots numbered already are skipped. Sets `outOfOrder` when a gate reads
+/// a gate that is not numbered yet, and so comes later in `roots`.
+LogicalResult
+AIGERExporter::numberCones(ArrayRef<mavo::aig::AndInverterOp> roots,
+                           bool &outOfOrder) {
   // The ops being numbered, each with the index of its next input to look
   // at, and the leaf literals of their inputs looked at so far, one run per
   // op on the stack.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
   SmallVector<unsigned> leaves;
   // Roots in runs of 65536, with a progress report before each run.
-  ArrayRef<mavo::aig::AndInverterOp> roots = andInverters;
   for (size_t begin = 0; begin < roots.size(); begin += 65536) {
     reportProgress(begin, roots.size(), 0);
     for (mavo::aig::AndInverterOp root : roots.slice(begin).take_front(65536)) {
@@ -229,6 +230,7 @@ LogicalResult AIGERExporter::numberGates() {
         }
         stack.back().second = next;
         if (next < inputs.size()) {
+          outOfOrder = true;
           // Ports, registers and constants are numbered already, and
           // `collectOps` has rejected every other op, so this is another gate.
           stack.push_back(
@@ -251,6 +253,49 @@ LogicalResult AIGERExporter::numberGates() {
     }
   }
   return success();
+}
+
+/// Numbers the gates in the module's own order when it is one, so that a
+/// file read in comes back as it was. Otherwise (IR written by hand or by
+/// passes) in the reference's canonical order, depth first from each
+/// latch's next state and then its initial value, the outputs, the bad
+/// states, the constraints, the justice and the fairness conditions; the
+/// gates that none of them reads come last, in block order. (Numbering in
+/// block order first also finds a combinational cycle as it always has.)
+LogicalResult AIGERExporter::numberGates() {
+  gates.reserve(numGates);
+  bool outOfOrder = false;
+  if (failed(numberCones(andInverters, outOfOrder)))
+    return failure();
+  if (!outOfOrder)
+    return success();
+
+  for (mavo::aig::AndInverterOp gate : andInverters)
+    literals.erase(gate);
+  gates.clear();
+  SmallVector<mavo::aig::AndInverterOp> roots;
+  auto addRoot = [&](Value value) {
+    if (auto gate = value ? value.getDefiningOp<mavo::aig::AndInverterOp>()
+                          : mavo::aig::AndInverterOp())
+      roots.push_back(gate);
+  };
+  for (rilt::CompRegOp reg : registers) {
+    addRoot(reg.getInput());
+    addRoot(reg.getInitialValue());
+  }
+  for (Value output : module.getBodyBlock()->getTerminator()->getOperands())
+    addRoot(output);
+  for (auto &bad : badStates)
+    addRoot(bad.op.getProperty());
+  for (auto &constraint : constraints)
+    addRoot(constraint.op.getProperty());
+  for (auto &property : justice)
+    for (Value condition : property.op.getConditions())
+      addRoot(condition);
+  for (auto &constraint : fairness)
+    addRoot(constraint.op.getCondition());
+  llvm::append_range(roots, andInverters);
+  return numberCones(roots, outOfOrder);
 }
 
 /// The literals of the property sections; a property with an enable adds
