@@ -128,31 +128,21 @@ struct PassResult {
 template <typename Sim>
 constexpr bool isTernary = std::is_same_v<Sim, TernarySimulator>;
 
-/// Both simulators' values read and written as three-valued ones; in two
-/// values, nothing is X.
-Ternary valueOf(const Simulator &simulator, Literal literal) {
-  return Ternary::of(simulator.get(literal));
+/// Both simulators' values as three-valued ones, and back; in two values
+/// nothing is X (and a pass in two values sets no X).
+Ternary asTernary(Lanes lanes) { return Ternary::of(lanes); }
+Ternary asTernary(Ternary value) { return value; }
+template <typename Value> Value fromTernary(Ternary value);
+template <> Lanes fromTernary<Lanes>(Ternary value) { return value.ones; }
+template <> Ternary fromTernary<Ternary>(Ternary value) { return value; }
+
+template <typename Value>
+Ternary valueOf(const BasicSimulator<Value> &simulator, Literal literal) {
+  return asTernary(simulator.get(literal));
 }
-Ternary valueOf(const TernarySimulator &simulator, Literal literal) {
-  return simulator.get(literal);
-}
-Ternary registerOf(const Simulator &simulator, unsigned index) {
-  return Ternary::of(simulator.getRegister(index));
-}
-Ternary registerOf(const TernarySimulator &simulator, unsigned index) {
-  return simulator.getRegister(index);
-}
-void setRegisterOf(Simulator &simulator, unsigned index, Ternary value) {
-  simulator.setRegister(index, value.ones);
-}
-void setRegisterOf(TernarySimulator &simulator, unsigned index, Ternary value) {
-  simulator.setRegister(index, value);
-}
-void setInputOf(Simulator &simulator, unsigned index, Ternary value) {
-  simulator.setInput(index, value.ones);
-}
-void setInputOf(TernarySimulator &simulator, unsigned index, Ternary value) {
-  simulator.setInput(index, value);
+template <typename Value>
+Ternary registerOf(const BasicSimulator<Value> &simulator, unsigned index) {
+  return asTernary(simulator.getRegister(index));
 }
 
 /// Marks the traces `lanes` undecided; `reason` names the first decision an
@@ -383,7 +373,7 @@ WitnessChecker::parseInitialState(Sim &sim, unsigned block, PassResult &result,
         lanes = takeX<Sim>(result, block, {true, unsigned(index), 0});
     }
     given[index] = lanes;
-    setRegisterOf(sim, index, lanes);
+    sim.setRegister(index, fromTernary<typename Sim::ValueType>(lanes));
     lexer.advance();
   }
   if (lexer.peek() != '\n')
@@ -417,7 +407,7 @@ LogicalResult WitnessChecker::parseInputs(Sim &sim, uint64_t cycle,
     else
       return error("expected '0', '1' or 'x' for input " + Twine(index) +
                    " in cycle " + Twine(cycle));
-    setInputOf(sim, index, lanes);
+    sim.setInput(index, fromTernary<typename Sim::ValueType>(lanes));
     lexer.advance();
   }
   int next = lexer.peek();

@@ -70,6 +70,8 @@ template <> inline Ternary constantValue<Ternary>(bool one) {
 /// cycle, `reset` gives the registers their first state.
 template <typename Value> class BasicSimulator {
 public:
+  using ValueType = Value;
+
   explicit BasicSimulator(const Circuit &circuit)
       : circuit(circuit),
         values(circuit.getNumSlots(), constantValue<Value>(false)),
