@@ -763,12 +763,13 @@ LogicalResult WitnessChecker::checkGroundings(ArrayRef<NamedProperty> named,
   unsigned numX = result.numX;
   if (numX > maxEnumeratedX) {
     verdict.status = WitnessVerdict::Status::Undecided;
-    verdict.message = "the witness at line " + std::to_string(line) + " has " +
-                      std::to_string(numX) + " 'x' values, more than the " +
-                      std::to_string(maxEnumeratedX) +
-                      " whose groundings --x-all enumerates, and in three "
-                      "values an X reaches " +
-                      result.undecidedReason;
+    verdict.message =
+        "the witness at line " + std::to_string(line) + " has " +
+        std::to_string(numX) + " 'x' values, more than the " +
+        std::to_string(maxEnumeratedX) +
+        " 'x' values whose groundings are enumerated, and in three "
+        "values an X reaches " +
+        result.undecidedReason;
     return failure();
   }
   ++verdict.enumerated;

@@ -3,11 +3,12 @@
 // Imports a three-bit counter that counts while "en" is 1, runs 64 traces
 // of it through the C API with "en" set in half of them, reads named
 // values, and checks witnesses from buffers: confirmed, refuted with its
-// reason, malformed with a located error; then a module that cannot be
+// reason, malformed with a located error, and for every grounding of their
+// 'x' values confirmed or undecided; then a module that cannot be
 // simulated.
 
 /* RUN: varn-capi-sim-test 2>&1 | FileCheck %s
-*/
+ */
 
 // clang-format off
 // CHECK: inputs: en ok, missing fails
@@ -19,19 +20,23 @@
 // CHECK-NEXT: witness: refuted
 // CHECK-NEXT: loc("bad.w":4:1): error: expected '0', '1' or 'x' for input 0 in cycle 0
 // CHECK-NEXT: witness: malformed
+// CHECK-NEXT: witness: confirmed
+// CHECK-NEXT: reason: the witness at line 1 has 17 'x' values, more than the 16 'x' values whose groundings are enumerated, and in three values an X reaches b0 ('seven'), which no cycle certainly reaches
+// CHECK-NEXT: witness: undecided
 // CHECK-NEXT: {{.*}}error: 'ondo.unresolved' op cannot be simulated
 // CHECK-NEXT: unresolved: null simulator
 // CHECK-NEXT: done
 // clang-format on
 
+#include "varn-c/Sim.h"
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
-#include "varn-c/Sim.h"
 
 #include "mlir-c/Diagnostics.h"
 #include "mlir-c/IR.h"
 
 #include <inttypes.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -83,10 +88,12 @@ static uint64_t value(VarnSimulator simulator, const char *name) {
   return traces;
 }
 
-static void check(VarnSimulator simulator, const char *text, const char *name) {
-  VarnWitnessStatus status = varnSimulatorCheckWitness(
-      simulator, mlirStringRefCreateFromCString(text),
-      mlirStringRefCreateFromCString(name), false, 0, printReason, NULL);
+static void check(VarnSimulator simulator, const char *text, const char *name,
+                  bool allGroundings) {
+  VarnWitnessStatus status =
+      varnSimulatorCheckWitness(simulator, mlirStringRefCreateFromCString(text),
+                                mlirStringRefCreateFromCString(name),
+                                allGroundings, 0, printReason, NULL);
   fprintf(stderr, "witness: %s\n", statusName(status));
 }
 
@@ -135,9 +142,15 @@ int main(void) {
   fprintf(stderr, "reset: seven in %" PRIu64 " traces\n",
           value(simulator, "seven"));
 
-  check(simulator, "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n1\n.\n", "good.w");
-  check(simulator, "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n.\n", "short.w");
-  check(simulator, "1\nb0\n000\n2\n.\n", "bad.w");
+  check(simulator, "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n1\n.\n", "good.w", false);
+  check(simulator, "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\n.\n", "short.w", false);
+  check(simulator, "1\nb0\n000\n2\n.\n", "bad.w", false);
+  // Every grounding: the last cycle's 'x' cannot matter; 17 cycles of 'x'
+  // make the counter X and are more than are enumerated.
+  check(simulator, "1\nb0\n000\n1\n1\n1\n1\n1\n1\n1\nx\n.\n", "last-x.w", true);
+  check(simulator,
+        "1\nb0\n000\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\n.\n",
+        "all-x.w", true);
   varnSimulatorDestroy(simulator);
   mlirModuleDestroy(module);
 
