@@ -55,9 +55,9 @@ private:
   mlir::LogicalResult checkName(mlir::Operation *op, mlir::StringAttr name,
                                 const llvm::Twine &what);
   mlir::LogicalResult numberGates();
-  mlir::LogicalResult
-  numberCones(llvm::ArrayRef<::mavo::aig::AndInverterOp> roots,
-              bool &outOfOrder);
+  template <typename RangeT>
+  mlir::LogicalResult numberCones(RangeT &&roots, size_t numRoots,
+                                  bool &outOfOrder);
   unsigned addGateTree(llvm::MutableArrayRef<unsigned> leaves);
   void numberProperties();
   unsigned addGate(unsigned rhs0, unsigned rhs1);
@@ -93,7 +93,6 @@ private:
   /// Port indices of the i1 inputs, in order.
   llvm::SmallVector<unsigned> inputPorts;
   llvm::SmallVector<::rilt::CompRegOp> registers;
-  llvm::SmallVector<::mavo::aig::AndInverterOp> andInverters;
   llvm::SmallVector<Property<::pesk::AssertOp>> badStates;
   llvm::SmallVector<Property<::pesk::AssumeOp>> constraints;
   llvm::SmallVector<Property<::pesk::JusticeOp>> justice;
@@ -108,6 +107,8 @@ private:
   size_t numWithoutInitialValue = 0;
   /// Gates that `and_inv` ops and enabled properties will add.
   uint64_t numGates = 0;
+  /// The `and_inv` ops, which `numberGates` takes in block order.
+  size_t numAndInverters = 0;
 };
 
 } // namespace detail

@@ -122,7 +122,7 @@ LogicalResult AIGERExporter::collectOps() {
               // The verifier has made sure of one inversion flag per input,
               // and of at least one input.
               numGates += gate.getInputs().size() - 1;
-              andInverters.push_back(gate);
+              ++numAndInverters;
               return success();
             })
             .Case([&](ondo::ConstantOp constant) {
@@ -189,67 +189,68 @@ unsigned AIGERExporter::addGateTree(MutableArrayRef<unsigned> leaves) {
   return leaves.front();
 }
 
-/// Numbers the gates of the cones of `roots` depth first, in the order of
-/// `roots`, without recursion, so that every gate comes after its operands;
-/// roots numbered already are skipped. Sets `outOfOrder` when a gate reads
-/// a gate that is not numbered yet, and so comes later in `roots`.
-LogicalResult
-AIGERExporter::numberCones(ArrayRef<mavo::aig::AndInverterOp> roots,
-                           bool &outOfOrder) {
+/// Numbers the gates of the cones of `roots` (`numRoots` gates) depth first,
+/// in the order of `roots`, without recursion, so that every gate comes
+/// after its operands; roots numbered already are skipped. Sets
+/// `outOfOrder` when a gate reads a gate that is not numbered yet, and so
+/// comes later in `roots`.
+template <typename RangeT>
+LogicalResult AIGERExporter::numberCones(RangeT &&roots, size_t numRoots,
+                                         bool &outOfOrder) {
   // The ops being numbered, each with the index of its next input to look
   // at, and the leaf literals of their inputs looked at so far, one run per
   // op on the stack.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
   SmallVector<unsigned> leaves;
   // Roots in runs of 65536, with a progress report before each run.
-  for (size_t begin = 0; begin < roots.size(); begin += 65536) {
-    reportProgress(begin, roots.size(), 0);
-    for (mavo::aig::AndInverterOp root : roots.slice(begin).take_front(65536)) {
-      if (!literals.try_emplace(root, pendingLiteral).second)
-        continue;
-      stack.push_back({root, 0});
-      while (!stack.empty()) {
-        auto [gate, next] = stack.back();
-        OperandRange inputs = gate.getInputs();
-        ArrayRef<bool> inverted = gate.getInverted();
-        // Take the leaves up to the first input that is not numbered yet.
-        for (; next < inputs.size(); ++next) {
-          auto [it, inserted] =
-              literals.try_emplace(inputs[next], pendingLiteral);
-          if (inserted)
-            break;
-          if (it->second == pendingLiteral) {
-            Operation *other = inputs[next].getDefiningOp();
-            InFlightDiagnostic diag = gate.emitOpError(
-                "is on a combinational cycle, which AIGER cannot hold");
-            if (other != gate)
-              diag.attachNote(other->getLoc()) << "the cycle runs through here";
-            return diag;
-          }
-          leaves.push_back(it->second ^ unsigned(inverted[next]));
-        }
-        stack.back().second = next;
-        if (next < inputs.size()) {
-          outOfOrder = true;
-          // Ports, registers and constants are numbered already, and
-          // `collectOps` has rejected every other op, so this is another gate.
-          stack.push_back(
-              {cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp()),
-               0});
-          continue;
-        }
-
-        unsigned literal = addGateTree(
-            MutableArrayRef<unsigned>(leaves).take_back(inputs.size()));
-        leaves.resize(leaves.size() - inputs.size());
-        literals[gate] = literal;
-        stack.pop_back();
-        if (stack.empty())
+  size_t index = 0;
+  for (mavo::aig::AndInverterOp root : roots) {
+    if (index++ % 65536 == 0)
+      reportProgress(index - 1, numRoots, 0);
+    if (!literals.try_emplace(root, pendingLiteral).second)
+      continue;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      auto [gate, next] = stack.back();
+      OperandRange inputs = gate.getInputs();
+      ArrayRef<bool> inverted = gate.getInverted();
+      // Take the leaves up to the first input that is not numbered yet.
+      for (; next < inputs.size(); ++next) {
+        auto [it, inserted] =
+            literals.try_emplace(inputs[next], pendingLiteral);
+        if (inserted)
           break;
-        // The op below takes the literal as the leaf of its next input.
-        auto &[user, userNext] = stack.back();
-        leaves.push_back(literal ^ unsigned(user.getInverted()[userNext++]));
+        if (it->second == pendingLiteral) {
+          Operation *other = inputs[next].getDefiningOp();
+          InFlightDiagnostic diag = gate.emitOpError(
+              "is on a combinational cycle, which AIGER cannot hold");
+          if (other != gate)
+            diag.attachNote(other->getLoc()) << "the cycle runs through here";
+          return diag;
+        }
+        leaves.push_back(it->second ^ unsigned(inverted[next]));
       }
+      stack.back().second = next;
+      if (next < inputs.size()) {
+        outOfOrder = true;
+        // Ports, registers and constants are numbered already, and
+        // `collectOps` has rejected every other op, so this is another gate.
+        stack.push_back(
+            {cast<mavo::aig::AndInverterOp>(inputs[next].getDefiningOp()),
+             0});
+        continue;
+      }
+
+      unsigned literal = addGateTree(
+          MutableArrayRef<unsigned>(leaves).take_back(inputs.size()));
+      leaves.resize(leaves.size() - inputs.size());
+      literals[gate] = literal;
+      stack.pop_back();
+      if (stack.empty())
+        break;
+      // The op below takes the literal as the leaf of its next input.
+      auto &[user, userNext] = stack.back();
+      leaves.push_back(literal ^ unsigned(user.getInverted()[userNext++]));
     }
   }
   return success();
@@ -265,7 +266,9 @@ AIGERExporter::numberCones(ArrayRef<mavo::aig::AndInverterOp> roots,
 LogicalResult AIGERExporter::numberGates() {
   gates.reserve(numGates);
   bool outOfOrder = false;
-  if (failed(numberCones(andInverters, outOfOrder)))
+  auto andInverters =
+      module.getBodyBlock()->getOps<mavo::aig::AndInverterOp>();
+  if (failed(numberCones(andInverters, numAndInverters, outOfOrder)))
     return failure();
   if (!outOfOrder)
     return success();
@@ -295,7 +298,7 @@ LogicalResult AIGERExporter::numberGates() {
   for (auto &constraint : fairness)
     addRoot(constraint.op.getCondition());
   llvm::append_range(roots, andInverters);
-  return numberCones(roots, outOfOrder);
+  return numberCones(roots, roots.size(), outOfOrder);
 }
 
 /// The literals of the property sections; a property with an enable adds
