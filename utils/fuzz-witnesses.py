@@ -17,17 +17,19 @@ disagrees, or when the witnesses drawn did not give both verdicts, plainly
 and under --x-all.
 """
 import argparse
+import importlib.util
 import os
 import random
 import subprocess
 import sys
 import tempfile
 
-
-def run(command):
-    done = subprocess.run(command, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=60)
-    return done.returncode, (done.stdout + done.stderr).strip()
+# Running a checker and grounding a witness's 'x' values, as the tables do.
+_spec = importlib.util.spec_from_file_location(
+    "witness_table", os.path.join(os.path.dirname(__file__), "witness-table.py"))
+witness_table = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(witness_table)
+run = witness_table.run
 
 
 def parse(model):
@@ -41,7 +43,8 @@ def parse(model):
 
 
 def draw(rng, inputs, latches, outputs, bad, justice):
-    """A witness text, and the places of the `x` values a grounding sets."""
+    """A witness text, and the places of the `x` values a grounding sets:
+    (line, column, None), as `witness_table.ground` takes them."""
     if justice and (not bad or rng.random() < 0.6):
         name = "j%d" % rng.randrange(justice)
     else:
@@ -53,7 +56,7 @@ def draw(rng, inputs, latches, outputs, bad, justice):
         if uninitialized:
             value = rng.choice("01x")
             if value == "x":
-                places.append((2, index))
+                places.append((2, index, None))
         else:
             value = "x" if rng.random() < 0.3 else \
                 (latch[2] if len(latch) > 2 else "0")
@@ -62,18 +65,11 @@ def draw(rng, inputs, latches, outputs, bad, justice):
     for cycle in range(rng.randint(1, 6)):
         choices = "01x" if rng.random() < 0.5 else "01"
         vector = "".join(rng.choice(choices) for _ in range(inputs))
-        places += [(3 + cycle, k) for k, value in enumerate(vector)
+        places += [(3 + cycle, k, None) for k, value in enumerate(vector)
                    if value == "x"]
         vectors.append(vector)
     text = "1\n%s\n%s\n%s\n.\n" % (name, initial, "\n".join(vectors))
     return text, places
-
-
-def grounded(text, places, grounding):
-    lines = [list(line) for line in text.split("\n")]
-    for number, (line, column) in enumerate(places):
-        lines[line][column] = "1" if (grounding >> number) & 1 else "0"
-    return "\n".join("".join(line) for line in lines)
 
 
 def main():
@@ -119,7 +115,8 @@ def main():
                 every = True
                 for grounding in range(1 << len(places)):
                     with open(ground, "w") as out:
-                        out.write(grounded(text, places, grounding))
+                        out.write(witness_table.ground(
+                            text.split("\n"), places, grounding))
                     if run([args.reference, "-c", model, ground])[0] != 0:
                         every = False
                         break
