@@ -164,12 +164,37 @@ public:
   LogicalResult readSignedVarInt(int64_t &result) override {
     return note(reader.readSignedVarInt(result));
   }
+  /// An integer wider than 64 bits is read here as MLIR's reader reads it,
+  /// its count of active words first, which MLIR's reader sizes a vector by
+  /// and which is checked here against the words of the width.
+  ///
+  /// wide-integer ::= active-words(varint) word(signed varint){active-words}
   FailureOr<APInt> readAPIntWithKnownWidth(unsigned bitWidth) override {
-    return note(reader.readAPIntWithKnownWidth(bitWidth));
+    if (bitWidth <= 64)
+      return note(reader.readAPIntWithKnownWidth(bitWidth));
+    uint64_t activeWords;
+    if (failed(note(reader.readVarInt(activeWords))))
+      return failure();
+    if (activeWords > APInt::getNumWords(bitWidth))
+      return emitError("bytecode integer of ")
+             << bitWidth << " bits in " << activeWords << " words";
+    SmallVector<uint64_t, 4> words(activeWords);
+    for (uint64_t &word : words) {
+      int64_t value;
+      if (failed(note(reader.readSignedVarInt(value))))
+        return failure();
+      word = value;
+    }
+    return APInt(bitWidth, words);
   }
+  /// A float is read as the integer of its bits, through the read above.
   FailureOr<APFloat>
   readAPFloatWithKnownSemantics(const llvm::fltSemantics &semantics) override {
-    return note(reader.readAPFloatWithKnownSemantics(semantics));
+    FailureOr<APInt> bits =
+        readAPIntWithKnownWidth(APFloat::semanticsSizeInBits(semantics));
+    if (failed(bits))
+      return failure();
+    return APFloat(semantics, *bits);
   }
   LogicalResult readString(StringRef &result) override {
     return note(reader.readString(result));
