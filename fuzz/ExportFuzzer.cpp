@@ -1,15 +1,16 @@
 //===- ExportFuzzer.cpp - libFuzzer harness for the AIGER export ----------===//
 //
 // Builds a small hardware module from each input, one choice per byte or
-// two: ports, a comment, gates, constants, registers (with an initial value,
-// marked uninitialised, or neither), properties and foreign ops, their
-// operands picked anywhere in the module (cycles and values of the wrong type
-// included), and names made of characters a symbol table can and cannot
-// hold. A module that does not verify must say why; one that verifies must
-// export or fail with an error, writing nothing. An exported file must
-// import to a module that computes the same (on every assignment of up to
-// seven inputs and registers), and import then export must give it back
-// byte for byte.
+// two: ports, a comment, gates, constants, registers (with a constant
+// initial value, a reset function as their initial-value operand, marked
+// uninitialised, or neither), properties and foreign ops, their operands
+// picked anywhere in the module (cycles, cyclic resets and values of the
+// wrong type included), and names made of characters a symbol table can and
+// cannot hold. A module that does not verify must say why; one that
+// verifies must export or fail with an error, writing nothing. An exported
+// file must import to a module that computes the same, the registers' reset
+// functions included (on every assignment of up to seven inputs and
+// registers), and import then export must give it back byte for byte.
 //
 //===----------------------------------------------------------------------===//
 
@@ -161,15 +162,35 @@ void ModuleGenerator::createOp() {
   }
   case 5:
   case 6: {
-    // An initial value, the mark of an uninitialised register, neither, or
-    // (which the verifier rejects) both.
+    // A constant initial value, a reset function (an initial-value operand,
+    // picked as every operand is: mostly acyclic, and cyclic where its cone
+    // reaches the register's own initial value, which the verifier
+    // rejects), the mark of an uninitialised register, neither, or (which
+    // the verifier rejects too) two of these.
     Type type = pickType();
     BoolAttr initial;
-    if (data.ConsumeBool())
+    Value initialValue;
+    switch (data.ConsumeIntegralInRange<unsigned>(0, 5)) {
+    case 0:
+    case 1:
       initial = builder.getBoolAttr(data.ConsumeBool());
+      break;
+    case 2:
+    case 3:
+      initialValue = placeholder(i1);
+      break;
+    default:
+      break;
+    }
+    if (data.ConsumeIntegralInRange<unsigned>(0, 15) == 0) {
+      if (initial)
+        initialValue = placeholder(i1);
+      else
+        initial = builder.getBoolAttr(true);
+    }
     bool uninitialized = data.ConsumeIntegralInRange<unsigned>(0, 3) == 0;
     op = rilt::CompRegOp::create(builder, loc, type, placeholder(type),
-                                 placeholder(clock), /*initialValue=*/Value(),
+                                 placeholder(clock), initialValue,
                                  pickOptionalName(), initial, uninitialized);
     break;
   }

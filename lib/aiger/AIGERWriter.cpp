@@ -85,7 +85,10 @@ void AIGERExporter::write(raw_ostream &os) {
       os << current << ' ';
     os << getLiteral(reg.getInput());
     if (Value initial = reg.getInitialValue()) {
-      os << ' ' << getLiteral(initial);
+      // A reset function that is the constant 0 starts at 0, which the
+      // line leaves unsaid, as for `initial false`.
+      if (unsigned literal = getLiteral(initial))
+        os << ' ' << literal;
     } else if (BoolAttr initial = reg.getInitialAttr()) {
       if (initial.getValue())
         os << " 1";
