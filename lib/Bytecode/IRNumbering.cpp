@@ -101,13 +101,26 @@ std::vector<uint32_t> AttrTypeNumbering::finish(unsigned numDialects) {
 IRNumbering::IRNumbering(Operation *root) {
   // An op and its location at least, and a value, for most ops.
   size_t numOps = 0;
-  root->walk([&](Operation *) { ++numOps; });
+  uintptr_t opsBegin = UINTPTR_MAX, opsEnd = 0;
+  uintptr_t locationsBegin = UINTPTR_MAX, locationsEnd = 0;
+  root->walk([&](Operation *op) {
+    ++numOps;
+    auto opAddress = reinterpret_cast<uintptr_t>(op);
+    auto locationAddress =
+        reinterpret_cast<uintptr_t>(op->getLoc().getAsOpaquePointer());
+    opsBegin = std::min(opsBegin, opAddress);
+    opsEnd = std::max(opsEnd, opAddress);
+    locationsBegin = std::min(locationsBegin, locationAddress);
+    locationsEnd = std::max(locationsEnd, locationAddress);
+  });
   ops.reserve(numOps);
+  ops.placeInAddressOrder(opsBegin, opsEnd);
   firstValue.reserve(numOps);
   opLocation.reserve(numOps);
   attrs.numbers.reserve(numOps + 16);
   attrs.refCount.reserve(numOps + 16);
   attrs.dialect.reserve(numOps + 16);
+  attrs.numbers.placeInAddressOrder(locationsBegin, locationsEnd);
 
   number(root);
   if (!supported)

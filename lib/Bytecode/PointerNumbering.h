@@ -14,6 +14,7 @@
 #define VARN_LIB_BYTECODE_POINTERNUMBERING_H
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -49,7 +50,26 @@ public:
       }
       if (pointers[number] == pointer)
         return {number, false};
+      if (rangeFactor && ++probes > 8 * pointers.size() + 4096) {
+        // The pointers do not fill their range evenly: hash them instead.
+        rangeFactor = 0;
+        rehash(slots.size());
+        return insert(pointer);
+      }
     }
+  }
+
+  /// Places the pointers between `begin` and `end` (inclusive) in the order
+  /// of their addresses, so that objects allocated one after another stay
+  /// near each other in the table as they are in memory: for pointers that
+  /// fill that range about evenly, as a module's ops and locations do. The
+  /// table falls back to the hash once its probes show that they do not.
+  void placeInAddressOrder(uintptr_t begin, uintptr_t end) {
+    rangeBegin = begin;
+    rangeSize = end - begin + 1;
+    rangeFactor = 1;
+    probes = 0;
+    rehash(slots.size());
   }
 
   /// Gives each pointer the number `newNumbers[number]`, a permutation of
@@ -99,6 +119,12 @@ private:
   bool fits(size_t count) const { return count * 10 <= slots.size() * 7; }
 
   size_t hash(const void *pointer) const {
+    if (rangeFactor) {
+      uint64_t offset = reinterpret_cast<uintptr_t>(pointer) - rangeBegin;
+      offset = std::min(offset, rangeSize - 1);
+      return static_cast<size_t>(
+          (static_cast<unsigned __int128>(offset) * rangeFactor) >> 64);
+    }
     uint64_t key = reinterpret_cast<uintptr_t>(pointer) >> 3;
     uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(
@@ -111,6 +137,10 @@ private:
 
   void rehash(size_t capacity) {
     slots.assign(capacity, kNone);
+    // 2^64 * capacity / rangeSize, a slot for each offset in the range.
+    if (rangeFactor)
+      rangeFactor = static_cast<uint64_t>(
+          (static_cast<unsigned __int128>(capacity) << 64) / rangeSize);
     for (uint32_t number = 0, e = pointers.size(); number != e; ++number) {
       size_t slot = hash(pointers[number]);
       while (slots[slot] != kNone)
@@ -121,6 +151,10 @@ private:
 
   std::vector<const void *> pointers;
   std::vector<uint32_t> slots;
+  /// The range of `placeInAddressOrder`, and its factor from an offset in
+  /// it to a slot (zero when the pointers are hashed).
+  uint64_t rangeBegin = 0, rangeSize = 1, rangeFactor = 0;
+  size_t probes = 0;
 };
 
 } // namespace varn::bytecode

@@ -11,6 +11,7 @@
 #include "Support/ImportText.h"
 
 #include "Bytecode/EncodingEmitter.h"
+#include "Bytecode/PointerNumbering.h"
 #include "varn/Bytecode/BytecodeWriter.h"
 #include "varn/Dialect/BytecodeReaderGuard.h"
 #include "varn/Dialect/Dialects.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -388,6 +390,56 @@ TEST(BytecodeWriter, LeavesWhatItDoesNotHandleToMLIRsWriter) {
     llvm::raw_string_ostream os(bytes);
     ASSERT_TRUE(succeeded(varn::writeBytecode(*module, os)));
     EXPECT_EQ(bytes, writeWithMLIR(*module));
+  }
+}
+
+TEST(BytecodeWriter, PointerNumberingInAnyLayout) {
+  // Pointers placed in the order of their addresses: spread over their
+  // range, crowded into a corner of it (the table must fall back to the
+  // hash), outside it, and hashed from the start.
+  struct Case {
+    const char *what;
+    bool inAddressOrder;
+    std::function<uintptr_t(unsigned)> address;
+  };
+  const uintptr_t begin = uintptr_t(1) << 32, end = begin + (64u << 20);
+  Case cases[] = {
+      {"spread", true, [&](unsigned i) { return begin + 96 * uintptr_t(i); }},
+      {"crowded", true, [&](unsigned i) { return begin + 8 * uintptr_t(i); }},
+      {"outside", true,
+       [&](unsigned i) {
+         return i % 2 ? end + 8 * uintptr_t(i) : begin - 8 - 8 * uintptr_t(i);
+       }},
+      {"hashed", false,
+       [&](unsigned i) { return begin + 8 * uintptr_t(i * 7919 % 100000); }},
+  };
+  const unsigned count = 100000;
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    varn::bytecode::PointerNumbering numbering;
+    numbering.reserve(count / 2);
+    if (test.inAddressOrder)
+      numbering.placeInAddressOrder(begin, end);
+    auto pointer = [&](unsigned i) {
+      return reinterpret_cast<const void *>(test.address(i));
+    };
+    for (unsigned i = 0; i != count; ++i)
+      ASSERT_EQ(numbering.insert(pointer(i)), std::make_pair(i, true));
+    for (unsigned i = 0; i != count; ++i) {
+      ASSERT_EQ(numbering.insert(pointer(i)), std::make_pair(i, false));
+      ASSERT_EQ(numbering.lookup(pointer(i)), i);
+    }
+    EXPECT_EQ(numbering.lookup(reinterpret_cast<const void *>(end + 4)),
+              varn::bytecode::PointerNumbering::kNone);
+    // Renumbered in reverse, each pointer is found at its new number.
+    std::vector<uint32_t> reversed(count);
+    for (unsigned i = 0; i != count; ++i)
+      reversed[i] = count - 1 - i;
+    numbering.renumber(reversed);
+    for (unsigned i = 0; i != count; ++i) {
+      ASSERT_EQ(numbering.lookup(pointer(i)), count - 1 - i);
+      ASSERT_EQ(numbering[count - 1 - i], pointer(i));
+    }
   }
 }
 
