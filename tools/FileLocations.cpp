@@ -43,8 +43,7 @@ static bool namesNoLine(const Diagnostic &diag) {
 }
 
 LogicalResult varn::driver::runWithFileLocations(
-    MLIRContext &context,
-    function_ref<LogicalResult(Locations)> attempt) {
+    MLIRContext &context, function_ref<LogicalResult(Locations)> attempt) {
   SmallVector<Diagnostic> held;
   bool unlocated = false;
   LogicalResult result = success();

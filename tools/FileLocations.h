@@ -38,10 +38,11 @@ bool mayImportWithFileLocations(bool verifyDiagnostics);
 /// come, and its result is the result. Otherwise the held diagnostics are
 /// reported, in their order, and the first result is the result. `attempt`
 /// must leave its output untouched when it fails.
-llvm::LogicalResult runWithFileLocations(
-    mlir::MLIRContext &context,
-    llvm::function_ref<llvm::LogicalResult(aiger::ImportAIGEROptions::Locations)>
-        attempt);
+llvm::LogicalResult
+runWithFileLocations(mlir::MLIRContext &context,
+                     llvm::function_ref<llvm::LogicalResult(
+                         aiger::ImportAIGEROptions::Locations)>
+                         attempt);
 
 } // namespace driver
 } // namespace varn

@@ -42,10 +42,10 @@ public:
       std::lock_guard<std::mutex> lock(mutex);
       adaptor = adaptors.contains(pass);
     }
-    LogicalResult verified =
-        adaptor ? verify(op, /*verifyRecursively=*/false)
-        : std::this_thread::get_id() == runner ? varn::verifyConcurrently(op)
-                                               : verify(op);
+    LogicalResult verified = adaptor ? verify(op, /*verifyRecursively=*/false)
+                             : std::this_thread::get_id() == runner
+                                 ? varn::verifyConcurrently(op)
+                                 : verify(op);
     if (failed(verified))
       failedVerification.store(true);
     else if (!adaptor)

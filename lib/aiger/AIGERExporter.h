@@ -27,7 +27,8 @@ namespace detail {
 /// Values as keys by their address, hashed so that values defined near one
 /// another, as an op and the ops it reads mostly are, share the table's
 /// cache lines.
-struct LLVM_LIBRARY_VISIBILITY NearbyValueInfo : llvm::DenseMapInfo<mlir::Value> {
+struct LLVM_LIBRARY_VISIBILITY NearbyValueInfo
+    : llvm::DenseMapInfo<mlir::Value> {
   static unsigned getHashValue(mlir::Value value) {
     return unsigned(reinterpret_cast<uintptr_t>(value.getAsOpaquePointer()) >>
                     4);

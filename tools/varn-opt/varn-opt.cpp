@@ -113,6 +113,9 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
   varn::aiger::ImportAIGEROptions options =
       varn::aiger::getImportAIGERCLOptions();
   options.progress = progress.callback();
+  // What an AIGER-to-AIGER run's output left out, and whether the import
+  // kept a comment, for the warning that names it.
+  std::optional<std::pair<varn::aiger::ExportedParts, bool>> leftOut;
   auto attempt = [&](varn::aiger::ImportAIGEROptions::Locations locations) {
     options.locations = locations;
     // The passes take an imported module as the import built it: the module
@@ -135,8 +138,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 
     bool verifiedWhole = false;
     if (failed(runPassPipeline(*module, config, timing,
-                               /*verifyOnThreads=*/aigerInput,
-                               &verifiedWhole)))
+                               /*verifyOnThreads=*/aigerInput, &verifiedWhole)))
       return failure();
     if (verifyAfterPasses && !verifiedWhole) {
       TimingScope verifierTiming = timing.nest("Verifier");
@@ -159,18 +161,23 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
       written = varn::aiger::exportAIGER(
           *module, varn::aiger::getExportAIGERCLModuleName(), os,
           exportOptions, &parts);
-      if (succeeded(written) && aigerInput) {
-        progress.erase();
-        varn::driver::warnLeftOut(toolName, parts, importedComment);
-      }
+      if (succeeded(written) && aigerInput)
+        leftOut = {parts, importedComment};
     }
     if (succeeded(written))
       varn::driver::releaseAtExit(module);
     return written;
   };
-  if (fileLocationsFirst)
-    return varn::driver::runWithFileLocations(context, attempt);
-  return attempt(options.locations);
+  LogicalResult result =
+      fileLocationsFirst ? varn::driver::runWithFileLocations(context, attempt)
+                         : attempt(options.locations);
+  // After the run's own diagnostics, which `runWithFileLocations` reports
+  // at its end.
+  if (succeeded(result) && leftOut) {
+    progress.erase();
+    varn::driver::warnLeftOut(toolName, leftOut->first, leftOut->second);
+  }
+  return result;
 }
 
 /// Runs the pipeline on an AIGER input, or with an AIGER output, with the
@@ -178,8 +185,7 @@ static LogicalResult runPipeline(SourceMgr &sourceMgr, MLIRContext &context,
 static LogicalResult
 runWithAIGER(std::unique_ptr<MemoryBuffer> input, StringRef inputName,
              bool aigerInput, FileContent output, bool fileLocationsFirst,
-             DialectRegistry &registry,
-             const MlirOptMainConfig &config,
+             DialectRegistry &registry, const MlirOptMainConfig &config,
              varn::driver::ProgressMeter &progress, raw_ostream &os) {
   MLIRContext context(registry);
   context.allowUnregisteredDialects(config.shouldAllowUnregisteredDialects());

@@ -107,7 +107,8 @@ TEST(FileLocationsTest, ErrorsNameTheirLineAsWithALocationPerEntry) {
           llvm::MemoryBuffer::getMemBufferCopy(
               c.then == Then::FailToImport ? "aag x\n" : circuit, "c.aag"),
           llvm::SMLoc());
-      OwningOpRef<ModuleOp> module = ModuleOp::create(UnknownLoc::get(&context));
+      OwningOpRef<ModuleOp> module =
+          ModuleOp::create(UnknownLoc::get(&context));
       varn::aiger::ImportAIGEROptions options;
       options.locations = locations;
       TimingScope ts;
@@ -115,9 +116,8 @@ TEST(FileLocationsTest, ErrorsNameTheirLineAsWithALocationPerEntry) {
                                           &options)))
         return failure();
       SmallVector<Operation *> gates;
-      module->walk([&](mavo::aig::AndInverterOp gate) {
-        gates.push_back(gate);
-      });
+      module->walk(
+          [&](mavo::aig::AndInverterOp gate) { gates.push_back(gate); });
       EXPECT_EQ(gates.size(), 2u) << c.name;
       switch (c.then) {
       case Then::FailAtGate:
@@ -132,8 +132,7 @@ TEST(FileLocationsTest, ErrorsNameTheirLineAsWithALocationPerEntry) {
       }
     };
     context.printOpOnDiagnostic(false);
-    LogicalResult result =
-        varn::driver::runWithFileLocations(context, attempt);
+    LogicalResult result = varn::driver::runWithFileLocations(context, attempt);
     EXPECT_EQ(succeeded(result), c.result) << c.name;
     EXPECT_EQ(attempts, c.attempts) << c.name;
     EXPECT_EQ(reported, c.reported) << c.name;

@@ -85,7 +85,11 @@ constexpr const char *brokenGate =
 
 TEST(PassVerifierTest, VerifiesAfterEachPassAsThePassManagerDoes) {
   const Case cases[] = {
-      {"valid passes", {Action::Keep, Action::Keep}, true, {"0", "1"}, {},
+      {"valid passes",
+       {Action::Keep, Action::Keep},
+       true,
+       {"0", "1"},
+       {},
        true},
       {"no pass but the nested pipeline", {}, true, {}, {}, false},
       {"a pass breaks the module: the next one does not run",
@@ -129,9 +133,9 @@ TEST(PassVerifierTest, VerifiesAfterEachPassAsThePassManagerDoes) {
         nested.addPass(
             std::make_unique<TestPass>(std::to_string(index), action, ran));
       bool whole = !c.whole;
-      EXPECT_EQ(succeeded(
-                    varn::driver::runVerifyingOnThreads(pm, *module, &whole)),
-                c.result)
+      EXPECT_EQ(
+          succeeded(varn::driver::runVerifyingOnThreads(pm, *module, &whole)),
+          c.result)
           << name;
       EXPECT_EQ(whole, c.whole) << name;
       EXPECT_EQ(ran, c.ran) << name;
