@@ -62,24 +62,32 @@ WindowedDiagnosticHandler::findExcerpt(Diagnostic &diag) {
     return {};
   StringRef text = buffer->getBuffer();
 
+  // The byte the line and column name, as the source manager finds it (and
+  // MLIR's handler shows it).
+  SMLoc named;
+  if (fileLoc.getLine() != 0 && fileLoc.getColumn() != 0) {
+    unsigned bufferID = 1;
+    while (mgr.getMemoryBuffer(bufferID) != buffer)
+      ++bufferID;
+    named = mgr.FindLocForLineAndColumn(bufferID, fileLoc.getLine(),
+                                        fileLoc.getColumn());
+  }
+
   // The byte the diagnostic recorded, when it lies in this buffer; else the
-  // one its line and column name, as the source manager finds it.
+  // named one.
   size_t position;
   uintptr_t recorded = getSourcePosition(diag);
   uintptr_t start = reinterpret_cast<uintptr_t>(text.data());
   if (recorded >= start && recorded - start <= text.size()) {
     position = recorded - start;
+    // After a '\r' data byte the column names another byte, whose line MLIR's
+    // handler would show raw: show the recorded byte's surroundings instead.
+    if (named.getPointer() != text.data() + position)
+      return {Excerpt::Bytes, text, position};
   } else {
-    if (fileLoc.getLine() == 0 || fileLoc.getColumn() == 0)
+    if (!named.isValid())
       return {};
-    unsigned bufferID = 1;
-    while (mgr.getMemoryBuffer(bufferID) != buffer)
-      ++bufferID;
-    SMLoc loc = mgr.FindLocForLineAndColumn(bufferID, fileLoc.getLine(),
-                                            fileLoc.getColumn());
-    if (!loc.isValid())
-      return {};
-    position = loc.getPointer() - text.data();
+    position = named.getPointer() - text.data();
   }
 
   // A line ends at '\n' or '\r', as the source manager shows it.
