@@ -105,9 +105,9 @@ private:
   LogicalResult collectOps();
   LogicalResult orderGates();
   bool collectInputBits(mavo::aig::AndInverterOp gate,
-                        SmallVectorImpl<ArrayRef<Literal>> &inputBits) const;
+                        SmallVectorImpl<unsigned> &inputOffsets) const;
   unsigned buildGate(mavo::aig::AndInverterOp gate,
-                     ArrayRef<ArrayRef<Literal>> inputBits);
+                     ArrayRef<unsigned> inputOffsets);
   LogicalResult collectRegisters();
   LogicalResult collectProperties();
   LogicalResult orderResetFunctions();
@@ -258,7 +258,7 @@ LogicalResult CircuitCompiler::collectOps() {
 /// the block has them so (as the import writes them), and depth first,
 /// without recursion, from a gate with an input not built yet.
 LogicalResult CircuitCompiler::orderGates() {
-  SmallVector<ArrayRef<Literal>, 4> inputBits;
+  SmallVector<unsigned, 4> inputOffsets;
   // The gates being ordered, each with its next input to look at; they are
   // entered in `offsets` as `onStack` until they have their literals.
   SmallVector<std::pair<mavo::aig::AndInverterOp, unsigned>> stack;
@@ -273,8 +273,8 @@ LogicalResult CircuitCompiler::orderGates() {
     if (entry != OffsetTable::missing)
       continue;
     // Finding the inputs inserts nothing, so `entry` stays valid.
-    if (collectInputBits(root, inputBits)) {
-      entry = buildGate(root, inputBits);
+    if (collectInputBits(root, inputOffsets)) {
+      entry = buildGate(root, inputOffsets);
       continue;
     }
     entry = onStack;
@@ -304,26 +304,25 @@ LogicalResult CircuitCompiler::orderGates() {
         stack.push_back({inner, 0});
         continue;
       }
-      (void)collectInputBits(gate, inputBits);
-      offsets.entry(gate) = buildGate(gate, inputBits);
+      (void)collectInputBits(gate, inputOffsets);
+      offsets.entry(gate) = buildGate(gate, inputOffsets);
       stack.pop_back();
     }
   }
   return success();
 }
 
-/// Whether every input of the gate has its literals; they are then in
-/// `inputBits`, one array per input.
+/// Whether every input of the gate has its literals; where they start in
+/// `bits` is then in `inputOffsets`, one per input.
 bool CircuitCompiler::collectInputBits(
     mavo::aig::AndInverterOp gate,
-    SmallVectorImpl<ArrayRef<Literal>> &inputBits) const {
-  inputBits.clear();
-  unsigned width = getWidth(gate.getType());
+    SmallVectorImpl<unsigned> &inputOffsets) const {
+  inputOffsets.clear();
   for (Value input : gate.getInputs()) {
     unsigned offset = offsets.lookup(input);
     if (offset == OffsetTable::missing || offset == onStack)
       return false;
-    inputBits.push_back(ArrayRef<Literal>(bits).slice(offset, width));
+    inputOffsets.push_back(offset);
   }
   return true;
 }
@@ -332,19 +331,18 @@ bool CircuitCompiler::collectInputBits(
 /// chain of two-input gates. Returns where they start in `bits`, the gate's
 /// entry in `offsets`.
 unsigned CircuitCompiler::buildGate(mavo::aig::AndInverterOp gate,
-                                    ArrayRef<ArrayRef<Literal>> inputBits) {
+                                    ArrayRef<unsigned> inputOffsets) {
   unsigned width = getWidth(gate.getType());
   ArrayRef<bool> inverted = gate.getInverted();
-  SmallVector<Literal> literals;
-  for (unsigned bit = 0; bit < width; ++bit) {
-    Literal result = inputBits[0][bit] ^ Literal(inverted[0]);
-    for (unsigned index = 1; index < inputBits.size(); ++index)
-      result =
-          addGate(result, inputBits[index][bit] ^ Literal(inverted[index]));
-    literals.push_back(result);
-  }
   unsigned offset = bits.size();
-  bits.append(literals.begin(), literals.end());
+  // The inputs' bits are read by index: appending may move them.
+  for (unsigned bit = 0; bit < width; ++bit) {
+    Literal result = bits[inputOffsets[0] + bit] ^ Literal(inverted[0]);
+    for (unsigned index = 1; index < inputOffsets.size(); ++index)
+      result = addGate(result, bits[inputOffsets[index] + bit] ^
+                                   Literal(inverted[index]));
+    bits.push_back(result);
+  }
   return offset;
 }
 
