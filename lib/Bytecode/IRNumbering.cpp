@@ -180,45 +180,44 @@ void IRNumbering::numberOpName(OperationName name) {
   ++opNames[lastOpName].refCount;
 }
 
-uint32_t IRNumbering::number(Attribute attr) {
-  auto [n, isNew] = attrs.numbers.insert(attr.getAsOpaquePointer());
+static bool isMutable(Attribute attr) {
+  return attr.hasTrait<AttributeTrait::IsMutable>();
+}
+static bool isMutable(Type type) { return type.hasTrait<TypeTrait::IsMutable>(); }
+
+static LogicalResult encode(const BytecodeDialectInterface &interface,
+                            Attribute attr, DialectBytecodeWriter &writer) {
+  return interface.writeAttribute(attr, writer);
+}
+static LogicalResult encode(const BytecodeDialectInterface &interface,
+                            Type type, DialectBytecodeWriter &writer) {
+  return interface.writeType(type, writer);
+}
+
+template <typename T>
+uint32_t IRNumbering::numberEntry(AttrTypeNumbering &table, T entry) {
+  auto [n, isNew] = table.numbers.insert(entry.getAsOpaquePointer());
   if (!isNew) {
-    ++attrs.refCount[n];
+    ++table.refCount[n];
     return n;
   }
-  attrs.refCount.push_back(1);
-  unsigned d = numberDialect(&attr.getDialect());
-  attrs.dialect.push_back(d);
+  table.refCount.push_back(1);
+  unsigned d = numberDialect(&entry.getDialect());
+  table.dialect.push_back(d);
+  // What the entry's encoding refers to is numbered as it is walked.
   const BytecodeDialectInterface *interface = dialects[d].interface;
-  if (!interface || attr.hasTrait<AttributeTrait::IsMutable>()) {
-    supported = false;
-    return n;
-  }
   NumberingWriter writer(*this);
-  if (failed(interface->writeAttribute(attr, writer)))
+  if (!interface || isMutable(entry) ||
+      failed(encode(*interface, entry, writer)))
     supported = false;
   return n;
 }
 
-uint32_t IRNumbering::number(Type type) {
-  auto [n, isNew] = types.numbers.insert(type.getAsOpaquePointer());
-  if (!isNew) {
-    ++types.refCount[n];
-    return n;
-  }
-  types.refCount.push_back(1);
-  unsigned d = numberDialect(&type.getDialect());
-  types.dialect.push_back(d);
-  const BytecodeDialectInterface *interface = dialects[d].interface;
-  if (!interface || type.hasTrait<TypeTrait::IsMutable>()) {
-    supported = false;
-    return n;
-  }
-  NumberingWriter writer(*this);
-  if (failed(interface->writeType(type, writer)))
-    supported = false;
-  return n;
+uint32_t IRNumbering::number(Attribute attr) {
+  return numberEntry(attrs, attr);
 }
+
+uint32_t IRNumbering::number(Type type) { return numberEntry(types, type); }
 
 void IRNumbering::number(Operation *op) {
   ops.insert(op);

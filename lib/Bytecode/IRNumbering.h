@@ -112,6 +112,10 @@ private:
   void number(mlir::Region &region);
   unsigned numberDialect(mlir::Dialect *dialect);
   void numberOpName(mlir::OperationName name);
+  /// Numbers an attribute or a type in `table`, and what its encoding
+  /// refers to when it is new.
+  template <typename T>
+  uint32_t numberEntry(AttrTypeNumbering &table, T entry);
 
   llvm::DenseMap<mlir::Dialect *, unsigned> dialectNumbers;
   /// The dialect numbered last, which the next attribute most often shares.
