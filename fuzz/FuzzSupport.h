@@ -44,13 +44,13 @@ constexpr uint64_t importBudget = 1u << 16;
   std::abort();
 }
 
-/// The import with everything kept that the options can keep, under the
-/// budget.
+/// The import that keeps everything the format can carry, under the budget,
+/// except the header's form: files that say the same with a short and with a
+/// long header must import to the same IR.
 inline aiger::ImportAIGEROptions keepEverything() {
-  aiger::ImportAIGEROptions options;
-  options.keepInitialValues = true;
-  options.buildLiveness = true;
-  options.keepComment = true;
+  aiger::ImportAIGEROptions options =
+      aiger::ImportAIGEROptions::keepEverything();
+  options.keepHeader = false;
   options.maxObjects = importBudget;
   return options;
 }

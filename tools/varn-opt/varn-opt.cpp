@@ -405,8 +405,12 @@ static LogicalResult optMain(int argc, char **argv) {
   varn::aiger::registerImportAIGERCLOptions();
   varn::aiger::registerExportAIGERCLOptions();
   cl::extrahelp epilogue(helpEpilogue);
-  auto [inputFilename, outputFilename] = registerAndParseCLIOptions(
+  // Named references rather than a structured binding: the chunk handler
+  // below captures the input's name.
+  std::pair<std::string, std::string> files = registerAndParseCLIOptions(
       argc, argv, "Hardware IR optimizer driver\n", registry);
+  const std::string &inputFilename = files.first;
+  const std::string &outputFilename = files.second;
   varn::driver::ProgressMeter progress(toolName);
   progress.enable(!noProgress, inputFilename,
                   std::chrono::milliseconds(progressDelay));
