@@ -193,7 +193,9 @@ private:
   /// A link's size, and what an op or an entry may add beyond it without
   /// growing the link.
   static constexpr size_t kLinkSize = 1 << 20, kLinkSlack = 1 << 12;
-  std::vector<EncodingEmitter> links;
+  // LLVM's vector moves its elements when it grows, where `std::vector`
+  // would copy them: a `SmallVector` moves without `noexcept`.
+  llvm::SmallVector<EncodingEmitter, 0> links;
 };
 
 class Writer {

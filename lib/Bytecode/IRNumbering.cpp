@@ -92,8 +92,8 @@ std::vector<uint32_t> AttrTypeNumbering::finish(unsigned numDialects) {
       if (dialect[n] == d && refCount[n] == 1)
         index[n] = next++;
   }
-  refCount = {};
-  dialect = {};
+  refCount = std::vector<uint32_t>();
+  dialect = std::vector<uint16_t>();
   numbers.renumber(index);
   return index;
 }

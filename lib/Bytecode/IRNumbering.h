@@ -96,9 +96,9 @@ public:
   /// Frees what only writing the IR needs.
   void releaseOps() {
     ops.clear();
-    firstValue = {};
-    opLocation = {};
-    regions = {};
+    firstValue = std::vector<uint32_t>();
+    opLocation = std::vector<uint32_t>();
+    regions = std::vector<RegionCounts>();
   }
 
   /// Numbers an attribute or a type met in an encoding, and returns its

@@ -98,10 +98,10 @@ public:
         slot = newNumbers[slot];
   }
 
-  /// Frees all memory.
+  /// Frees all memory (assigning `{}` would keep the capacity).
   void clear() {
-    pointers = {};
-    slots = {};
+    pointers = std::vector<const void *>();
+    slots = std::vector<uint32_t>();
   }
 
   /// Returns the number of `pointer`, or `kNone`.
