@@ -50,6 +50,8 @@
 // CHECK-NEXT: empty: failure, nothing written
 // CHECK-NEXT: done
 
+#include "PrintDiagnostic.h"
+
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
 
@@ -75,28 +77,6 @@ static void append(MlirStringRef piece, void *userData) {
   }
   memcpy(buffer->data + buffer->size, piece.data, piece.length);
   buffer->size += piece.length;
-}
-
-static void printToStderr(MlirStringRef piece, void *userData) {
-  (void)userData;
-  fwrite(piece.data, 1, piece.length, stderr);
-}
-
-/// Prints "LOCATION: error: MESSAGE" for each diagnostic.
-static MlirLogicalResult onDiagnostic(MlirDiagnostic diagnostic,
-                                      void *userData) {
-  (void)userData;
-  fflush(stdout);
-  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStderr,
-                    NULL);
-  fprintf(stderr, ": %s: ",
-          mlirDiagnosticGetSeverity(diagnostic) == MlirDiagnosticError
-              ? "error"
-              : "other");
-  mlirDiagnosticPrint(diagnostic, printToStderr, NULL);
-  fprintf(stderr, "\n");
-  fflush(stderr);
-  return mlirLogicalResultSuccess();
 }
 
 static int readFile(const char *path, Buffer *buffer) {
@@ -201,7 +181,7 @@ int main(int argc, char **argv) {
       mlirGetDialectHandle__rilt__(), mlirGetDialectHandle__pesk__()};
   for (size_t i = 0; i < sizeof handles / sizeof handles[0]; ++i)
     mlirDialectHandleLoadDialect(handles[i], context);
-  mlirContextAttachDiagnosticHandler(context, onDiagnostic, NULL, NULL);
+  mlirContextAttachDiagnosticHandler(context, printDiagnostic, stderr, NULL);
 
   Buffer file = {NULL, 0, 0};
   if (!readFile(argv[1], &file)) {

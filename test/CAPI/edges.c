@@ -19,6 +19,8 @@
 // CHECK-NEXT: export: 18 bytes
 // CHECK-NEXT: done
 
+#include "PrintDiagnostic.h"
+
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
 
@@ -27,32 +29,13 @@
 
 #include <stdio.h>
 
-static void printToStdout(MlirStringRef piece, void *userData) {
-  (void)userData;
-  fwrite(piece.data, 1, piece.length, stdout);
-}
-
-/// Prints "LOCATION: error: MESSAGE" for each diagnostic.
-static MlirLogicalResult onDiagnostic(MlirDiagnostic diagnostic,
-                                      void *userData) {
-  (void)userData;
-  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStdout,
-                    NULL);
-  printf(": %s: ", mlirDiagnosticGetSeverity(diagnostic) == MlirDiagnosticError
-                       ? "error"
-                       : "other");
-  mlirDiagnosticPrint(diagnostic, printToStdout, NULL);
-  printf("\n");
-  return mlirLogicalResultSuccess();
-}
-
 static void countBytes(MlirStringRef piece, void *userData) {
   *(size_t *)userData += piece.length;
 }
 
 int main(void) {
   MlirContext context = mlirContextCreate();
-  mlirContextAttachDiagnosticHandler(context, onDiagnostic, NULL, NULL);
+  mlirContextAttachDiagnosticHandler(context, printDiagnostic, stdout, NULL);
   MlirStringRef name = mlirStringRefCreateFromCString("small.aag");
   MlirModule small = varnImportAIGERBuffer(
       context, mlirStringRefCreateFromCString("aag 1 1 0 1 0\n2\n2\n"), name,

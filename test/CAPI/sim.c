@@ -28,6 +28,8 @@
 // CHECK-NEXT: done
 // clang-format on
 
+#include "PrintDiagnostic.h"
+
 #include "varn-c/Sim.h"
 #include "varn-c/AIGER.h"
 #include "varn-c/Dialects.h"
@@ -45,21 +47,6 @@ static const char counter[] = "aag 18 1 3 0 14 1\n2\n4 15\n6 23\n8 31\n36\n"
                               "20 7 16\n22 19 21\n24 16 6\n26 8 25\n28 9 24\n"
                               "30 27 29\n32 24 8\n34 4 6\n36 34 8\n"
                               "i0 en\nl0 c0\nl1 c1\nb0 seven\n";
-
-static void printToStderr(MlirStringRef text, void *userData) {
-  (void)userData;
-  fwrite(text.data, 1, text.length, stderr);
-}
-
-static MlirLogicalResult onDiagnostic(MlirDiagnostic diagnostic,
-                                      void *userData) {
-  (void)userData;
-  mlirLocationPrint(mlirDiagnosticGetLocation(diagnostic), printToStderr, NULL);
-  fprintf(stderr, ": error: ");
-  mlirDiagnosticPrint(diagnostic, printToStderr, NULL);
-  fprintf(stderr, "\n");
-  return mlirLogicalResultSuccess();
-}
 
 static void printReason(MlirStringRef text, void *userData) {
   (void)userData;
@@ -104,7 +91,7 @@ int main(void) {
       mlirGetDialectHandle__rilt__(), mlirGetDialectHandle__pesk__()};
   for (size_t i = 0; i < sizeof handles / sizeof handles[0]; ++i)
     mlirDialectHandleLoadDialect(handles[i], context);
-  mlirContextAttachDiagnosticHandler(context, onDiagnostic, NULL, NULL);
+  mlirContextAttachDiagnosticHandler(context, printDiagnostic, stderr, NULL);
 
   VarnAIGERImportOptions options;
   varnAIGERImportOptionsInitKeepEverything(&options);
